@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: BSD-2-Clause
+//
+// Test-only stand-in for clock_gettime, linked into a copy of the program
+// with -Wl,--wrap=clock_gettime.  The environment variable
+//   UPTIME_MS_STANDIN_CLOCK="RESULT SECONDS NANOSECONDS"
+// says what the one call returns; anything unexpected aborts the run loudly.
+// Only C headers: this file is also built against musl, without libstdc++.
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+int calls;
+
+[[noreturn]] void
+fail(const char *why)
+{
+	// Straight to the descriptor: stdio belongs to the program under test.
+	const char prefix[] = "clock stand-in: ";
+	(void)!write(STDERR_FILENO, prefix, sizeof prefix - 1);
+	(void)!write(STDERR_FILENO, why, strlen(why));
+	(void)!write(STDERR_FILENO, "\n", 1);
+	abort();
+}
+
+long long
+parse_field(const char **cursor)
+{
+	char *end = nullptr;
+
+	errno = 0;
+	const long long value = strtoll(*cursor, &end, 10);
+	if (end == *cursor || errno != 0)
+		fail("UPTIME_MS_STANDIN_CLOCK must be \"RESULT SECONDS "
+		     "NANOSECONDS\"");
+	*cursor = end;
+	return value;
+}
+
+} // namespace
+
+// The name is fixed by the linker's --wrap convention.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" int
+__wrap_clock_gettime(clockid_t clock, struct timespec *reading)
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+{
+	if (++calls > 1)
+		fail("clock_gettime called more than once");
+	if (clock != CLOCK_MONOTONIC)
+		fail("clock_gettime called with a clock other than "
+		     "CLOCK_MONOTONIC");
+
+	const char *cursor = getenv("UPTIME_MS_STANDIN_CLOCK");
+	if (cursor == nullptr)
+		fail("UPTIME_MS_STANDIN_CLOCK is not set");
+	const long long result = parse_field(&cursor);
+	const long long seconds = parse_field(&cursor);
+	const long long nanoseconds = parse_field(&cursor);
+	if (*cursor != '\0')
+		fail("trailing text in UPTIME_MS_STANDIN_CLOCK");
+
+	const int status = static_cast<int>(result);
+	reading->tv_sec = static_cast<time_t>(seconds);
+	reading->tv_nsec = static_cast<long>(nanoseconds);
+	if (status != result || reading->tv_sec != seconds ||
+	    reading->tv_nsec != nanoseconds)
+		fail("UPTIME_MS_STANDIN_CLOCK does not fit this platform's "
+		     "types");
+	return status;
+}

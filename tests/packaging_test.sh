@@ -4,7 +4,7 @@
 # What a user gets from the manual page, an install and the packages:
 #   packaging_test.sh man PAGE
 #   packaging_test.sh install BUILD_DIR
-#   packaging_test.sh package BUILD_DIR SOURCE_DIR STATIC
+#   packaging_test.sh package BUILD_DIR SOURCE_DIR STATIC LIBC
 # Exit status 77 means a tool the check needs is missing here.
 set -eu
 
@@ -33,12 +33,21 @@ check_figure() {
 		fail "$1 printed '$(cat "$scratch/out")'"
 	[ "$(wc -l <"$scratch/out")" -eq 0 ] || fail "$1 ended its figure with a line end"
 }
+
+# glibc's start files leave an ABI tag note in every binary; musl's don't.
+check_libc() {
+	need readelf
+	if readelf -n "$1" | grep -q NT_GNU_ABI_TAG; then found=glibc; else found=musl; fi
+	[ "$found" = "$2" ] || fail "$1 is linked against $found, not $2"
+}
 : >"$scratch/in"
 
 check_man() {
 	need mandoc
 	need man
-	lint=$(mandoc -T lint "$1" 2>&1) || true
+	# Warnings and worse judge the page; style notes such as an unindexed
+	# cross reference judge the host's manual database.
+	lint=$(mandoc -T lint -W warning "$1" 2>&1) || true
 	[ -z "$lint" ] || fail "mandoc -T lint: $lint"
 	text=$(MANWIDTH=80 man -l "$1" 2>"$scratch/err") || fail "man -l failed"
 	[ ! -s "$scratch/err" ] || fail "man -l: $(cat "$scratch/err")"
@@ -77,6 +86,7 @@ check_package() {
 	build=$1
 	source=$2
 	static=$3
+	libc=$4
 	(cd "$build" && cpack -B "$scratch/packages" >/dev/null) || fail "cpack failed"
 
 	deb=$(ls "$scratch/packages"/*.deb)
@@ -98,6 +108,7 @@ check_package() {
 	fi
 	dpkg-deb -x "$deb" "$scratch/deb"
 	check_figure "$scratch/deb/usr/bin/uptime-ms"
+	check_libc "$scratch/deb/usr/bin/uptime-ms" "$libc"
 	gzip -dc "$scratch/deb/usr/share/man/man1/uptime-ms.1.gz" |
 		cmp -s - "$source/man/uptime-ms.1" || fail "the packed page differs from man/uptime-ms.1"
 	cmp -s "$scratch/deb/usr/share/doc/uptime-ms/copyright" "$source/LICENSE" ||
@@ -107,6 +118,7 @@ check_package() {
 	tar -xzf "$scratch/packages"/*.tar.gz -C "$scratch/tgz"
 	set -- "$scratch/tgz"/*/
 	check_figure "$1bin/uptime-ms"
+	check_libc "$1bin/uptime-ms" "$libc"
 	cmp -s "$1share/man/man1/uptime-ms.1" "$source/man/uptime-ms.1" || fail "tarball page"
 	cmp -s "$1share/doc/uptime-ms/LICENSE" "$source/LICENSE" || fail "tarball licence"
 }
@@ -114,6 +126,6 @@ check_package() {
 case ${1-} in
 man) check_man "$2" ;;
 install) check_install "$2" ;;
-package) check_package "$2" "$3" "$4" ;;
-*) fail "usage: $0 man PAGE | install BUILD_DIR | package BUILD_DIR SOURCE_DIR STATIC" ;;
+package) check_package "$2" "$3" "$4" "$5" ;;
+*) fail "usage: $0 man PAGE | install BUILD_DIR | package BUILD_DIR SOURCE_DIR STATIC LIBC" ;;
 esac

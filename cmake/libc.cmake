@@ -1,0 +1,139 @@
+# Which C library the program links against, and how.  A static musl binary
+# starts fastest, so it is chosen wherever the compiler in use can make one;
+# then a static binary against the system's C library; then a dynamic one.
+# The result is the interface target uptime-ms-libc, which carries the
+# compile and link options; only the program and its test stand-in use it.
+set(UPTIME_MS_LIBC auto CACHE STRING "C library of uptime-ms: auto, musl or system")
+set_property(CACHE UPTIME_MS_LIBC PROPERTY STRINGS auto musl system)
+if(NOT UPTIME_MS_LIBC MATCHES "^(auto|musl|system)$")
+  message(FATAL_ERROR "UPTIME_MS_LIBC must be auto, musl or system, not '${UPTIME_MS_LIBC}'")
+endif()
+
+# Fills musl_compile, musl_link and musl_libraries, or sets musl_missing to
+# what stands in the way.
+function(uptime_ms_musl_options)
+  set(arch ${CMAKE_SYSTEM_PROCESSOR})
+  set(lib_dirs /usr/lib/${arch}-linux-musl /usr/lib/musl/lib /usr/local/musl/lib)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    find_file(UPTIME_MS_MUSL_SPECS musl-gcc.specs PATHS ${lib_dirs} NO_DEFAULT_PATH)
+    if(NOT UPTIME_MS_MUSL_SPECS)
+      set(musl_missing "musl-gcc.specs not found (Debian: install musl-tools)" PARENT_SCOPE)
+      return()
+    endif()
+    set(musl_compile "-specs=${UPTIME_MS_MUSL_SPECS}" PARENT_SCOPE)
+    set(musl_link "-specs=${UPTIME_MS_MUSL_SPECS}" -static PARENT_SCOPE)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang has no specs files: point it at musl's headers, start files and
+    # library itself (Debian: musl-dev).
+    find_path(UPTIME_MS_MUSL_LIBDIR NAMES crt1.o libc.a PATHS ${lib_dirs} NO_DEFAULT_PATH)
+    find_path(UPTIME_MS_MUSL_INCLUDEDIR NAMES stdio.h
+      PATHS /usr/include/${arch}-linux-musl /usr/lib/musl/include /usr/local/musl/include
+      NO_DEFAULT_PATH)
+    if(NOT UPTIME_MS_MUSL_LIBDIR OR NOT UPTIME_MS_MUSL_INCLUDEDIR)
+      set(musl_missing "musl's headers and libraries not found (Debian: install musl-dev)" PARENT_SCOPE)
+      return()
+    endif()
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-resource-dir
+      OUTPUT_VARIABLE resource_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(target --target=${arch}-linux-musl)
+    set(musl_compile ${target} -nostdinc -nostdinc++ -isystem ${resource_dir}/include
+      -isystem ${UPTIME_MS_MUSL_INCLUDEDIR} PARENT_SCOPE)
+    set(musl_link ${target} -static -nostdlib
+      ${UPTIME_MS_MUSL_LIBDIR}/crt1.o ${UPTIME_MS_MUSL_LIBDIR}/crti.o PARENT_SCOPE)
+    set(musl_libraries ${UPTIME_MS_MUSL_LIBDIR}/libc.a ${UPTIME_MS_MUSL_LIBDIR}/crtn.o PARENT_SCOPE)
+  else()
+    set(musl_missing "no known way to build against musl with ${CMAKE_CXX_COMPILER_ID}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Links a program with the given options; sets ${result} and, when it links,
+# copies it to ${binary}.  A musl probe must not see glibc's headers.
+function(uptime_ms_probe result binary)
+  cmake_parse_arguments(PARSE_ARGV 2 probe "" "" "COMPILE;LINK;LIBRARIES")
+  set(dir ${CMAKE_BINARY_DIR}/CMakeFiles/uptime-ms-probe)
+  file(WRITE ${dir}/probe.cpp
+    "#include <stdio.h>\n"
+    "#if defined(UPTIME_MS_EXPECT_MUSL) && defined(__GLIBC__)\n"
+    "#error \"glibc's headers, not musl's\"\n"
+    "#endif\n"
+    "int main() { return puts(\"\") == EOF; }\n")
+  try_compile(linked ${dir} SOURCES ${dir}/probe.cpp
+    COMPILE_DEFINITIONS ${probe_COMPILE}
+    LINK_OPTIONS ${probe_LINK}
+    LINK_LIBRARIES ${probe_LIBRARIES}
+    OUTPUT_VARIABLE log
+    COPY_FILE ${binary})
+  set(${result} ${linked} PARENT_SCOPE)
+  set(probe_log "${log}" PARENT_SCOPE)
+endfunction()
+
+# glibc marks every binary it starts with an ABI tag note; musl does not.
+function(uptime_ms_has_glibc_note result binary)
+  file(READ ${binary} image HEX)
+  string(FIND "${image}" "040000001000000001000000474e5500" at)
+  if(at EQUAL -1)
+    set(${result} OFF PARENT_SCOPE)
+  else()
+    set(${result} ON PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(musl_compile "")
+set(musl_link "")
+set(musl_libraries "")
+set(musl_missing "")
+if(UPTIME_MS_LIBC STREQUAL "system")
+  set(musl_missing "UPTIME_MS_LIBC is system")
+else()
+  uptime_ms_musl_options()
+  if(NOT musl_missing)
+    set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/uptime-ms-musl-probe)
+    uptime_ms_probe(musl_links ${probe}
+      COMPILE ${musl_compile} -DUPTIME_MS_EXPECT_MUSL
+      LINK ${musl_link} LIBRARIES ${musl_libraries})
+    if(NOT musl_links)
+      set(musl_missing "a static musl program does not link with this compiler (its log: CMakeFiles/uptime-ms-musl-probe.log)")
+      file(WRITE ${CMAKE_BINARY_DIR}/CMakeFiles/uptime-ms-musl-probe.log "${probe_log}")
+    else()
+      uptime_ms_has_glibc_note(glibc ${probe})
+      if(glibc)
+        set(musl_missing "the musl probe was linked against glibc")
+      endif()
+    endif()
+  endif()
+endif()
+
+if(UPTIME_MS_LIBC STREQUAL "musl" AND musl_missing)
+  message(FATAL_ERROR "UPTIME_MS_LIBC is musl, but ${musl_missing}")
+endif()
+if(UPTIME_MS_LIBC STREQUAL "musl" AND DEFINED UPTIME_MS_STATIC AND NOT UPTIME_MS_STATIC)
+  message(FATAL_ERROR "UPTIME_MS_LIBC is musl, which is linked statically only: "
+    "unset UPTIME_MS_STATIC or choose UPTIME_MS_LIBC=system")
+endif()
+
+add_library(uptime-ms-libc INTERFACE)
+if(NOT musl_missing AND (NOT DEFINED UPTIME_MS_STATIC OR UPTIME_MS_STATIC))
+  set(UPTIME_MS_LIBC_CHOSEN musl)
+  set(UPTIME_MS_STATIC ON CACHE BOOL "Link uptime-ms statically")
+  target_compile_options(uptime-ms-libc INTERFACE ${musl_compile})
+  target_link_options(uptime-ms-libc INTERFACE ${musl_link})
+  target_link_libraries(uptime-ms-libc INTERFACE ${musl_libraries})
+  message(STATUS "uptime-ms: linked statically against musl")
+  return()
+endif()
+
+set(UPTIME_MS_LIBC_CHOSEN system)
+if(NOT DEFINED UPTIME_MS_STATIC)
+  uptime_ms_probe(static_links ${CMAKE_BINARY_DIR}/CMakeFiles/uptime-ms-static-probe LINK -static)
+  set(UPTIME_MS_STATIC ${static_links} CACHE BOOL "Link uptime-ms statically")
+endif()
+if(UPTIME_MS_STATIC)
+  target_link_options(uptime-ms-libc INTERFACE -static)
+  set(chosen "uptime-ms: linked statically against the system C library")
+else()
+  set(chosen "uptime-ms: linked dynamically against the system C library")
+endif()
+if(UPTIME_MS_LIBC STREQUAL "auto" AND musl_missing)
+  string(APPEND chosen "; for the faster static musl build: ${musl_missing}")
+endif()
+message(STATUS "${chosen}")

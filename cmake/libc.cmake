@@ -36,8 +36,8 @@ function(uptime_ms_musl_options)
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-resource-dir
       OUTPUT_VARIABLE resource_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
     set(target --target=${arch}-linux-musl)
-    set(musl_compile ${target} -nostdinc -nostdinc++ -isystem ${resource_dir}/include
-      -isystem ${UPTIME_MS_MUSL_INCLUDEDIR} PARENT_SCOPE)
+    set(musl_compile ${target} -nostdinc -nostdinc++ -isystem${resource_dir}/include
+      -isystem${UPTIME_MS_MUSL_INCLUDEDIR} PARENT_SCOPE)
     set(musl_link ${target} -static -nostdlib
       ${UPTIME_MS_MUSL_LIBDIR}/crt1.o ${UPTIME_MS_MUSL_LIBDIR}/crti.o PARENT_SCOPE)
     set(musl_libraries ${UPTIME_MS_MUSL_LIBDIR}/libc.a ${UPTIME_MS_MUSL_LIBDIR}/crtn.o PARENT_SCOPE)

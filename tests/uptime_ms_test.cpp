@@ -726,20 +726,28 @@ private:
 	bool big_endian_ = false;
 };
 
+struct Segment {
+	std::uint64_t offset;
+	std::uint64_t size;
+	std::uint64_t align;
+};
+
 void
-read_notes(const ElfImage &image, std::uint64_t offset, std::uint64_t size,
-    std::uint64_t align, ElfFacts &facts)
+read_notes(const ElfImage &image, const Segment &notes, ElfFacts &facts)
 {
-	const std::uint64_t pad = align >= 8 ? 8 : 4;
+	constexpr char gnu[] = "GNU"; // the name is stored with its NUL
+	const std::uint64_t pad = notes.align >= 8 ? 8 : 4;
 	const auto padded = [pad](std::uint64_t n) {
 		return (n + pad - 1) / pad * pad;
 	};
-	for (std::uint64_t at = offset; at + 12 <= offset + size;) {
+	for (std::uint64_t at = notes.offset;
+	     at + 12 <= notes.offset + notes.size;) {
 		const std::uint64_t name_size = image.number(at, 4);
 		const std::uint64_t desc_size = image.number(at + 4, 4);
 		const std::uint64_t type = image.number(at + 8, 4);
 		const std::string name = image.text(at + 12, name_size);
-		if (type == NT_GNU_ABI_TAG && name == std::string("GNU", 4))
+		if (type == NT_GNU_ABI_TAG &&
+		    name == std::string(gnu, sizeof gnu))
 			facts.glibc_abi_tag = true;
 		at += 12 + padded(name_size) + padded(desc_size);
 	}
@@ -764,7 +772,7 @@ elf_facts(std::string_view path)
 		if (type == PT_INTERP)
 			facts.interpreter = image.text(offset, filesz);
 		if (type == PT_NOTE)
-			read_notes(image, offset, filesz, align, facts);
+			read_notes(image, {offset, filesz, align}, facts);
 		if (type != PT_DYNAMIC)
 			continue;
 		const std::uint64_t entry_size = image.wide() ? 16 : 8;

@@ -3,8 +3,11 @@
 #
 # What a user gets from the manual page, an install and the packages:
 #   packaging_test.sh man PAGE
-#   packaging_test.sh install BUILD_DIR
-#   packaging_test.sh package BUILD_DIR SOURCE_DIR STATIC LIBC
+#   packaging_test.sh install CMAKE BUILD_DIR CONFIG MANDIR
+#   packaging_test.sh package CPACK BUILD_DIR CONFIG SOURCE_DIR STATIC LIBC
+#   packaging_test.sh reproducible|dynamic|cross|layout CMAKE CPACK GENERATOR MAKE SOURCE_DIR [CMAKE_ARGS...]
+#   packaging_test.sh source CPACK BUILD_DIR SOURCE_DIR
+# The last ones configure and build the tree afresh in a scratch directory.
 # Exit status 77 means a tool the check needs is missing here.
 set -eu
 
@@ -14,14 +17,17 @@ fail() {
 }
 
 need() {
-	command -v "$1" >/dev/null 2>&1 || {
-		echo "skipped: $1 is not installed" >&2
-		exit 77
-	}
+	for tool; do
+		command -v "$tool" >/dev/null 2>&1 || {
+			echo "skipped: $tool is not installed" >&2
+			exit 77
+		}
+	done
 }
 
-scratch=$(mktemp -d)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/uptime-ms-packaging.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+: >"$scratch/in"
 
 # The output contract, on a binary that was installed or unpacked.
 check_figure() {
@@ -36,21 +42,36 @@ check_figure() {
 
 # glibc's start files leave an ABI tag note in every binary; musl's don't.
 check_libc() {
-	need readelf
 	if readelf -n "$1" | grep -q NT_GNU_ABI_TAG; then found=glibc; else found=musl; fi
 	[ "$found" = "$2" ] || fail "$1 is linked against $found, not $2"
 }
-: >"$scratch/in"
+
+# The architecture names of a binary's ELF machine: Debian's, then RPM's.
+architectures() {
+	case $(readelf -h "$1" | sed -n 's/^ *Machine: *//p') in
+	'Advanced Micro Devices X86-64') echo amd64 x86_64 ;;
+	'Intel 80386') echo i386 i686 ;;
+	AArch64) echo arm64 aarch64 ;;
+	ARM) echo armhf armv7hl ;;
+	'IBM S/390') echo s390x s390x ;;
+	*) fail "$1: unknown ELF machine" ;;
+	esac
+}
+
+check_page() {
+	text=$(MANWIDTH=80 man -l "$1" 2>"$scratch/man-err") || fail "man -l $1 failed"
+	[ ! -s "$scratch/man-err" ] || fail "man -l $1: $(cat "$scratch/man-err")"
+	printf '%s\n' "$text" | grep -q '^ *uptime-ms .* print the system uptime in milliseconds$' ||
+		fail "man -l $1 does not render the page's NAME"
+}
 
 check_man() {
-	need mandoc
-	need man
+	need mandoc man
 	# Warnings and worse judge the page; style notes such as an unindexed
 	# cross reference judge the host's manual database.
 	lint=$(mandoc -T lint -W warning "$1" 2>&1) || true
 	[ -z "$lint" ] || fail "mandoc -T lint: $lint"
-	text=$(MANWIDTH=80 man -l "$1" 2>"$scratch/err") || fail "man -l failed"
-	[ ! -s "$scratch/err" ] || fail "man -l: $(cat "$scratch/err")"
+	check_page "$1"
 	for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' EXAMPLES 'SEE ALSO' CAVEATS; do
 		printf '%s\n' "$text" | grep -qx "$section" || fail "no $section section"
 	done
@@ -59,73 +80,235 @@ check_man() {
 # Both ways of choosing the prefix, each below a DESTDIR.
 check_install() {
 	need man
-	build=$1
+	cmake=$1 build=$2 config=$3 mandir=$4
 	prefix=/opt/uptime-ms
 	for how in --prefix CMAKE_INSTALL_PREFIX; do
 		stage=$scratch/stage-$how
 		if [ "$how" = --prefix ]; then
-			DESTDIR=$stage cmake --install "$build" --prefix "$prefix" >/dev/null
+			DESTDIR=$stage "$cmake" --install "$build" --config "$config" \
+			    --prefix "$prefix" >/dev/null
 		else
-			DESTDIR=$stage cmake -DCMAKE_INSTALL_PREFIX="$prefix" \
+			DESTDIR=$stage "$cmake" -DCMAKE_INSTALL_PREFIX="$prefix" \
+			    -DCMAKE_INSTALL_CONFIG_NAME="$config" \
 			    -P "$build/cmake_install.cmake" >/dev/null
 		fi
 		root=$stage$prefix
 		check_figure "$root/bin/uptime-ms"
-		page=$root/share/man/man1/uptime-ms.1
+		page=$root/$mandir/man1/uptime-ms.1
 		[ -f "$page" ] || fail "no manual page at $page"
-		# man finds a page beside a bin directory on PATH, as a user's would.
-		found=$(env -u MANPATH PATH="$root/bin:/usr/bin:/bin" man -w uptime-ms) ||
-			fail "man -w does not find the installed page"
-		[ "$found" = "$page" ] || fail "man -w found $found, not $page"
+		check_page "$page"
+		if [ "$mandir" = share/man ]; then
+			# man finds a page beside a bin directory on PATH.
+			found=$(env -u MANPATH PATH="$root/bin:/usr/bin:/bin" man -w uptime-ms) ||
+				fail "man -w does not find the installed page"
+			[ "$found" = "$page" ] || fail "man -w found $found, not $page"
+		fi
 	done
+}
+
+# Install a package as its users do, into a root of their own with its own
+# database; both set root.
+dpkg_root() {
+	root=$scratch/dpkg-root
+	mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+	: >"$root/var/lib/dpkg/status"
+	dpkg --root="$root" --log=/dev/null --force-depends -i "$1" >/dev/null ||
+		fail "dpkg -i $1 failed"
+}
+
+rpm_root() {
+	root=$scratch/rpm-root
+	mkdir -p "$root"
+	# Debian's rpm warns that it is not Debian's package manager.
+	rpm --root "$root" --initdb 2>/dev/null
+	rpm --root "$root" -i --nodeps "$1" 2>"$scratch/rpm-err" ||
+		fail "rpm -i $1 failed: $(cat "$scratch/rpm-err")"
 }
 
 check_package() {
-	need cpack
-	need dpkg-deb
-	build=$1
-	source=$2
-	static=$3
-	libc=$4
-	(cd "$build" && cpack -B "$scratch/packages" >/dev/null) || fail "cpack failed"
-
-	deb=$(ls "$scratch/packages"/*.deb)
-	dpkg-deb -c "$deb" >"$scratch/listing"
-	for file in ./usr/bin/uptime-ms ./usr/share/man/man1/uptime-ms.1.gz \
-	    ./usr/share/doc/uptime-ms/copyright; do
-		grep -q " $file\$" "$scratch/listing" || fail "$file is not in $deb"
+	need dpkg dpkg-deb rpm rpmbuild readelf lintian rpmlint sha256sum man
+	cpack=$1 build=$2 config=$3 source=$4 static=$5 libc=$6
+	out=$scratch/packages
+	(cd "$build" && "$cpack" -C "$config" -B "$out" >"$scratch/cpack.log" 2>&1) ||
+		fail "cpack failed: $(cat "$scratch/cpack.log")"
+	for package in "$out"/*.deb "$out"/*.rpm "$out"/*.tar.gz; do
+		[ -f "$package" ] || fail "cpack made no $package"
+		(cd "$out" && sha256sum -c --status "${package##*/}.sha256") ||
+			fail "${package##*/}.sha256 does not check out"
 	done
+
+	deb=$(ls "$out"/*.deb)
+	lintian --allow-root --fail-on error,warning -I -E --pedantic "$deb" \
+	    >"$scratch/lintian" 2>&1 || fail "lintian: $(cat "$scratch/lintian")"
+	! grep -E '^[EW]: ' "$scratch/lintian" || fail "lintian reports errors or warnings"
 	[ "$(dpkg-deb -f "$deb" Package)" = uptime-ms ] || fail "Package field"
-	[ -n "$(dpkg-deb -f "$deb" Version)" ] || fail "no Version field"
-	[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer field"
-	[ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "no Description field"
-	if command -v dpkg >/dev/null 2>&1; then
-		[ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] ||
-			fail "Architecture field"
-	fi
+	for field in Version Maintainer Description; do
+		[ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "no $field field"
+	done
+	dpkg_root "$deb"
+	program=$root/usr/bin/uptime-ms
+	check_figure "$program"
+	check_libc "$program" "$libc"
+	set -- $(architectures "$program")
+	[ "$(dpkg-deb -f "$deb" Architecture)" = "$1" ] || fail "Architecture is not $1"
 	if [ "$static" = 1 ]; then
 		[ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "a static build depends on something"
+		dpkg-deb -f "$deb" Description | grep -q 'statically linked' ||
+			fail "the description does not say the binary is static"
 	fi
-	dpkg-deb -x "$deb" "$scratch/deb"
-	check_figure "$scratch/deb/usr/bin/uptime-ms"
-	check_libc "$scratch/deb/usr/bin/uptime-ms" "$libc"
-	gzip -dc "$scratch/deb/usr/share/man/man1/uptime-ms.1.gz" |
-		cmp -s - "$source/man/uptime-ms.1" || fail "the packed page differs from man/uptime-ms.1"
-	cmp -s "$scratch/deb/usr/share/doc/uptime-ms/copyright" "$source/LICENSE" ||
-		fail "copyright is not the licence"
+	check_page "$root/usr/share/man/man1/uptime-ms.1.gz"
+	gzip -dc "$root/usr/share/man/man1/uptime-ms.1.gz" | cmp -s - "$source/man/uptime-ms.1" ||
+		fail "the packed page differs from man/uptime-ms.1"
+	doc=$root/usr/share/doc/uptime-ms
+	cmp -s "$doc/copyright" "$source/LICENSE" || fail "copyright is not the licence"
+	gzip -dc "$doc/changelog.gz" | cmp -s - "$source/packaging/debian/changelog" ||
+		fail "changelog.gz is not packaging/debian/changelog"
+	! objdump -h "$program" | grep -q '\.comment' || fail "the .deb's binary keeps .comment"
+
+	rpm=$(ls "$out"/*.rpm)
+	rpmlint -c "$source/packaging/rpm/rpmlint.toml" "$rpm" >"$scratch/rpmlint" 2>&1 ||
+		fail "rpmlint: $(cat "$scratch/rpmlint")"
+	grep -q ' 0 errors, 0 warnings' "$scratch/rpmlint" || fail "rpmlint: $(cat "$scratch/rpmlint")"
+	rpm -qp --qf '%{ARCH}' "$rpm" 2>/dev/null | grep -qx "$2" || fail "the .rpm is not for $2"
+	rpm -qpL "$rpm" 2>/dev/null | grep -qx /usr/share/doc/uptime-ms/LICENSE ||
+		fail "the .rpm does not mark LICENSE as its licence"
+	if [ "$static" = 1 ]; then
+		! rpm -qpR "$rpm" 2>/dev/null | grep -v '^rpmlib(' || fail "a static build requires something"
+	fi
+	rpm_root "$rpm"
+	check_figure "$root/usr/bin/uptime-ms"
+	check_libc "$root/usr/bin/uptime-ms" "$libc"
+	check_page "$root/usr/share/man/man1/uptime-ms.1.gz"
 
 	mkdir "$scratch/tgz"
-	tar -xzf "$scratch/packages"/*.tar.gz -C "$scratch/tgz"
+	tar -xzf "$out"/*.tar.gz -C "$scratch/tgz"
 	set -- "$scratch/tgz"/*/
 	check_figure "$1bin/uptime-ms"
 	check_libc "$1bin/uptime-ms" "$libc"
-	cmp -s "$1share/man/man1/uptime-ms.1" "$source/man/uptime-ms.1" || fail "tarball page"
+	check_page "$1share/man/man1/uptime-ms.1"
 	cmp -s "$1share/doc/uptime-ms/LICENSE" "$source/LICENSE" || fail "tarball licence"
 }
 
-case ${1-} in
-man) check_man "$2" ;;
-install) check_install "$2" ;;
-package) check_package "$2" "$3" "$4" "$5" ;;
-*) fail "usage: $0 man PAGE | install BUILD_DIR | package BUILD_DIR SOURCE_DIR STATIC LIBC" ;;
+# A tree of its own, configured and built afresh, as a packager would.
+fresh_build() {
+	dir=$1
+	shift
+	"$cmake" -S "$source" -B "$dir" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make" \
+	    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "$@" >"$dir.log" 2>&1 ||
+		fail "configuring $dir failed: $(cat "$dir.log")"
+	"$cmake" --build "$dir" >>"$dir.log" 2>&1 || fail "building $dir failed: $(cat "$dir.log")"
+}
+
+fresh_packages() {
+	dir=$1
+	shift
+	(cd "$dir" && "$cpack" -B "$dir/packages" "$@" >>"$dir.log" 2>&1)
+}
+
+# Two clean builds in two trees, a second apart, with SOURCE_DATE_EPOCH unset.
+check_reproducible() {
+	need rpmbuild
+	unset SOURCE_DATE_EPOCH
+	for tree in one two; do
+		fresh_build "$scratch/$tree" "$@"
+		fresh_packages "$scratch/$tree" || fail "cpack failed: $(cat "$scratch/$tree.log")"
+		sleep 1
+	done
+	count=0
+	for package in "$scratch/one/packages"/*.deb "$scratch/one/packages"/*.rpm \
+	    "$scratch/one/packages"/*.tar.gz; do
+		name=${package##*/}
+		cmp -s "$package" "$scratch/two/packages/$name" || fail "$name differs between two builds"
+		count=$((count + 1))
+	done
+	[ "$count" -eq 3 ] || fail "expected a .deb, an .rpm and a .tar.gz, found $count packages"
+}
+
+# A dynamic package carries its dependencies, or is not made at all.
+check_dynamic() {
+	need dpkg-shlibdeps rpmbuild rpm dpkg-deb
+	fresh_build "$scratch/dynamic" -DUPTIME_MS_LIBC=system -DUPTIME_MS_STATIC=OFF "$@"
+	fresh_packages "$scratch/dynamic" || fail "cpack failed: $(cat "$scratch/dynamic.log")"
+	deb=$(ls "$scratch/dynamic/packages"/*.deb)
+	dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the dynamic .deb does not depend on libc6"
+	rpm=$(ls "$scratch/dynamic/packages"/*.rpm)
+	rpm -qpR "$rpm" 2>/dev/null | grep -q '^libc\.so\.6' ||
+		fail "the dynamic .rpm does not require libc.so.6"
+	if PATH=/nonexistent fresh_packages "$scratch/dynamic" -G DEB; then
+		fail "a dynamic .deb was made without dpkg-shlibdeps"
+	fi
+	grep -q 'dpkg-shlibdeps is needed' "$scratch/dynamic.log" ||
+		fail "cpack did not say why: $(cat "$scratch/dynamic.log")"
+}
+
+# The package names the architecture the binary was built for.
+check_cross() {
+	need rpmbuild rpm dpkg-deb readelf
+	fresh_build "$scratch/cross" "$@"
+	fresh_packages "$scratch/cross" || fail "cpack failed: $(cat "$scratch/cross.log")"
+	program=$(ls "$scratch/cross/uptime-ms")
+	set -- $(architectures "$program")
+	deb=$(ls "$scratch/cross/packages"/*.deb)
+	[ "$(dpkg-deb -f "$deb" Architecture)" = "$1" ] || fail "the .deb is not for $1"
+	rpm=$(ls "$scratch/cross/packages"/*.rpm)
+	rpm -qp --qf '%{ARCH}' "$rpm" 2>/dev/null | grep -qx "$2" || fail "the .rpm is not for $2"
+	dpkg-deb -x "$deb" "$scratch/cross/unpacked"
+	[ "$(architectures "$scratch/cross/unpacked/usr/bin/uptime-ms")" = "$1 $2" ] ||
+		fail "the .deb carries another machine's binary"
+}
+
+# Other install directories reach the packages, and install as configured.
+check_layout() {
+	need rpmbuild rpm dpkg-deb man
+	fresh_build "$scratch/layout" -DCMAKE_INSTALL_MANDIR=man \
+	    -DCMAKE_INSTALL_DOCDIR=doc/uptime-ms -DCPACK_PACKAGING_INSTALL_PREFIX=/opt/uptime-ms "$@"
+	fresh_packages "$scratch/layout" || fail "cpack failed: $(cat "$scratch/layout.log")"
+	deb=$(ls "$scratch/layout/packages"/*.deb)
+	dpkg-deb -c "$deb" >"$scratch/listing"
+	for file in ./opt/uptime-ms/bin/uptime-ms ./opt/uptime-ms/man/man1/uptime-ms.1.gz \
+	    ./opt/uptime-ms/doc/uptime-ms/copyright ./opt/uptime-ms/doc/uptime-ms/changelog.gz; do
+		grep -q " $file\$" "$scratch/listing" || fail "$file is not in the .deb"
+	done
+	rpm=$(ls "$scratch/layout/packages"/*.rpm)
+	rpm -qpL "$rpm" 2>/dev/null | grep -qx /opt/uptime-ms/doc/uptime-ms/LICENSE ||
+		fail "the .rpm does not mark its LICENSE as its licence"
+	rpm -qpl "$rpm" 2>/dev/null | grep -qx /opt/uptime-ms/man/man1/uptime-ms.1.gz ||
+		fail "the .rpm has no page at /opt/uptime-ms/man/man1/uptime-ms.1.gz"
+	check_install "$cmake" "$scratch/layout" Release man
+}
+
+# One .tar.gz of exactly the tracked sources.
+check_source() {
+	need git
+	cpack=$1 build=$2 source=$3
+	git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1 || {
+		echo "skipped: $source is not a git checkout" >&2
+		exit 77
+	}
+	"$cpack" --config "$build/CPackSourceConfig.cmake" -B "$scratch/source" \
+	    >"$scratch/cpack.log" 2>&1 || fail "cpack failed: $(cat "$scratch/cpack.log")"
+	set -- $(cd "$scratch/source" && ls | grep -v -e '^_CPack_Packages$' -e '\.sha256$')
+	[ "$#" -eq 1 ] || fail "expected one source package, found: $*"
+	set -- "$scratch/source/$1"
+	case $1 in *.tar.gz) ;; *) fail "$1 is not a .tar.gz" ;; esac
+	tar -tzf "$1" | sed -n 's|^[^/]*/||p' | grep -v '/$' | grep -v '^$' | LC_ALL=C sort >"$scratch/packed"
+	git -C "$source" ls-files | LC_ALL=C sort >"$scratch/tracked"
+	diff "$scratch/tracked" "$scratch/packed" >"$scratch/diff" ||
+		fail "the source package is not the tracked files: $(cat "$scratch/diff")"
+}
+
+what=${1-}
+[ "$#" -gt 0 ] && shift
+case $what in
+man) check_man "$1" ;;
+install) check_install "$@" ;;
+package) check_package "$@" ;;
+reproducible | dynamic | cross | layout)
+	need readelf
+	cmake=$1 cpack=$2 generator=$3 make=$4 source=$5
+	shift 5
+	"check_$what" "$@"
+	;;
+source) check_source "$@" ;;
+*) fail "usage: see the comment at the top of $0" ;;
 esac

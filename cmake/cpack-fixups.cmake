@@ -1,0 +1,65 @@
+cmake_policy(VERSION 3.25)
+# Run by cpack on the staged files before it packs them.  The paths come from
+# the build's configured directories; a file that is not where they say is an
+# error, not something to skip.
+if(NOT CPACK_INSTALL_CMAKE_PROJECTS)
+  # The source package: the files git tracks, where there is a git checkout.
+  if(NOT CPACK_UPTIME_MS_GIT)
+    return()
+  endif()
+  execute_process(COMMAND ${CPACK_UPTIME_MS_GIT} -C ${CPACK_UPTIME_MS_SOURCE_DIR} ls-files
+    RESULT_VARIABLE failed OUTPUT_VARIABLE tracked ERROR_QUIET)
+  if(failed)
+    return()
+  endif()
+  string(REPLACE "\n" ";" tracked "${tracked}")
+  file(GLOB_RECURSE staged LIST_DIRECTORIES false RELATIVE ${CPACK_TEMPORARY_INSTALL_DIRECTORY}
+    ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*)
+  foreach(file IN LISTS staged)
+    if(NOT file IN_LIST tracked)
+      file(REMOVE ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/${file})
+    endif()
+  endforeach()
+  return()
+endif()
+set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
+if(CPACK_PACKAGING_INSTALL_PREFIX)
+  string(APPEND root ${CPACK_PACKAGING_INSTALL_PREFIX})
+elseif(CPACK_GENERATOR MATCHES "^(DEB|RPM)$")
+  string(APPEND root /usr)
+endif()
+set(program ${root}/bin/uptime-ms)
+set(page ${root}/${CPACK_UPTIME_MS_MANDIR}/man1/uptime-ms.1)
+set(doc ${root}/${CPACK_UPTIME_MS_DOCDIR})
+foreach(file IN ITEMS ${program} ${page} ${doc}/LICENSE)
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "cpack-fixups: ${file} is not in the staged tree")
+  endif()
+endforeach()
+
+# The compiler's version note is of no use to a user.
+if(CPACK_UPTIME_MS_OBJCOPY)
+  execute_process(COMMAND ${CPACK_UPTIME_MS_OBJCOPY} --remove-section=.comment ${program}
+    COMMAND_ERROR_IS_FATAL ANY)
+endif()
+
+# Both distributions ship their pages compressed, without names or times.
+if(CPACK_GENERATOR MATCHES "^(DEB|RPM)$")
+  execute_process(COMMAND ${CPACK_UPTIME_MS_GZIP} -9n ${page} COMMAND_ERROR_IS_FATAL ANY)
+endif()
+
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+# What Debian policy asks of a .deb beyond the shared install rules: the
+# changelog, the licence as copyright, and the override for the deliberately
+# static binary.
+file(RENAME ${doc}/LICENSE ${doc}/copyright)
+file(COPY_FILE ${CPACK_UPTIME_MS_SOURCE_DIR}/packaging/debian/changelog ${doc}/changelog)
+execute_process(COMMAND ${CPACK_UPTIME_MS_GZIP} -9n ${doc}/changelog COMMAND_ERROR_IS_FATAL ANY)
+if(CPACK_UPTIME_MS_STATIC)
+  set(overrides ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/share/lintian/overrides)
+  file(MAKE_DIRECTORY ${overrides})
+  file(COPY_FILE ${CPACK_UPTIME_MS_SOURCE_DIR}/packaging/debian/lintian-overrides
+    ${overrides}/uptime-ms)
+endif()

@@ -1,0 +1,40 @@
+cmake_policy(VERSION 3.25)
+# Read by cpack once for each generator, before it packs.
+
+# Package bytes depend on the source alone: times come from SOURCE_DATE_EPOCH,
+# which is, unless the caller sets it, the last commit's time, or outside a
+# git checkout the release date.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(epoch "")
+  if(CPACK_UPTIME_MS_GIT)
+    execute_process(
+      COMMAND ${CPACK_UPTIME_MS_GIT} -C ${CPACK_UPTIME_MS_SOURCE_DIR} log -1 --format=%ct
+      RESULT_VARIABLE failed OUTPUT_VARIABLE epoch ERROR_QUIET
+      OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(failed)
+      set(epoch "")
+    endif()
+  endif()
+  if(NOT epoch MATCHES "^[0-9]+$")
+    set(epoch ${CPACK_UPTIME_MS_RELEASE_EPOCH})
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+endif()
+
+if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
+  # Without it CPack packs a dynamic binary with no dependencies at all.  It
+  # runs dpkg, so it counts only where PATH finds it.
+  find_program(UPTIME_MS_SHLIBDEPS dpkg-shlibdeps NO_CMAKE_SYSTEM_PATH)
+  if(NOT UPTIME_MS_SHLIBDEPS)
+    message(FATAL_ERROR "dpkg-shlibdeps is needed to find the dependencies of a "
+      "dynamically linked binary (Debian: install dpkg-dev)")
+  endif()
+endif()
+
+if(CPACK_GENERATOR STREQUAL "RPM")
+  set(prefix /usr)
+  if(CPACK_PACKAGING_INSTALL_PREFIX)
+    set(prefix ${CPACK_PACKAGING_INSTALL_PREFIX})
+  endif()
+  set(CPACK_RPM_USER_FILELIST "%license ${prefix}/${CPACK_UPTIME_MS_DOCDIR}/LICENSE")
+endif()

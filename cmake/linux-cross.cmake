@@ -7,6 +7,10 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES UPTIME_MS_COMPILER_ID)
 if(UPTIME_MS_COMPILER_ID STREQUAL "Clang")
   set(CMAKE_CXX_COMPILER clang++)
   set(CMAKE_CXX_COMPILER_TARGET ${UPTIME_MS_TRIPLE})
+  # LLVM's strip and objcopy 14 reject glibc's static i386 binaries; the cross
+  # toolchain's own binutils do not.
+  find_program(CMAKE_STRIP ${UPTIME_MS_TRIPLE}-strip)
+  find_program(CMAKE_OBJCOPY ${UPTIME_MS_TRIPLE}-objcopy)
 else()
   set(CMAKE_CXX_COMPILER ${UPTIME_MS_TRIPLE}-g++)
 endif()

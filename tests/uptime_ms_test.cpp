@@ -145,7 +145,7 @@ enum class Input {
 	pipe_held_open, // nothing, and the writer stays
 	pipe_held_open_data // a little, and the writer stays
 };
-enum class Output { file, dev_full, closed };
+enum class Output { file, dev_full, closed, pipe_reader_gone };
 
 struct Launch {
 	std::string program; // empty: the flavour's program
@@ -239,6 +239,7 @@ run(Launch launch)
 	const Descriptor err = capture_file();
 	Descriptor stdin_pipe;
 	Descriptor stdin_writer; // held until the child has exited
+	Descriptor stdout_writer;
 
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
@@ -281,6 +282,16 @@ run(Launch launch)
 	case Output::closed:
 		posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
 		break;
+	case Output::pipe_reader_gone: {
+		int ends[2];
+		if (pipe2(ends, O_CLOEXEC) != 0)
+			fail_system("pipe2");
+		close(ends[0]);
+		stdout_writer = Descriptor(ends[1]);
+		posix_spawn_file_actions_adddup2(
+		    &actions, stdout_writer.get(), STDOUT_FILENO);
+		break;
+	}
 	}
 	posix_spawn_file_actions_adddup2(&actions, err.get(), STDERR_FILENO);
 
@@ -293,6 +304,7 @@ run(Launch launch)
 		fail_system(("posix_spawn " + path).c_str());
 	}
 	stdin_pipe.reset();
+	stdout_writer.reset();
 
 	Outcome outcome;
 	outcome.wait_status = wait_with_deadline(pid);
@@ -554,6 +566,19 @@ INSTANTIATE_TEST_SUITE_P(Stdout, Undeliverable,
     [](const testing::TestParamInfo<UndeliverableCase> &info) {
 	    return std::string(info.param.name);
     });
+
+// A reader that has gone ends the program by SIGPIPE, as it ends other
+// utilities, and still nothing is written to stderr.
+TEST_F(Flavour, ReaderGoneEndsItBySigpipe)
+{
+	Launch launch;
+	launch.out = Output::pipe_reader_gone;
+	const Outcome outcome = run(launch);
+	EXPECT_TRUE(WIFSIGNALED(outcome.wait_status) &&
+	    WTERMSIG(outcome.wait_status) == SIGPIPE)
+	    << outcome.wait_status;
+	EXPECT_EQ(outcome.err, "");
+}
 
 // Readings the real clock cannot show on demand, through the stand-in.
 // The extremes of long come from the flavour's own data model.

@@ -46,6 +46,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -118,6 +119,16 @@ capture_file()
 	if (file.get() < 0)
 		fail_system("memfd_create");
 	return file;
+}
+
+// The read end, then the write end.
+std::pair<Descriptor, Descriptor>
+make_pipe()
+{
+	int ends[2];
+	if (pipe2(ends, O_CLOEXEC) != 0)
+		fail_system("pipe2");
+	return {Descriptor(ends[0]), Descriptor(ends[1])};
 }
 
 std::string
@@ -254,11 +265,7 @@ run(Launch launch)
 	case Input::pipe_at_end:
 	case Input::pipe_held_open:
 	case Input::pipe_held_open_data: {
-		int ends[2];
-		if (pipe2(ends, O_CLOEXEC) != 0)
-			fail_system("pipe2");
-		stdin_pipe = Descriptor(ends[0]);
-		stdin_writer = Descriptor(ends[1]);
+		std::tie(stdin_pipe, stdin_writer) = make_pipe();
 		const std::string_view data = "1\n2\n--help\n";
 		if (launch.in != Input::pipe_held_open &&
 		    write(stdin_writer.get(), data.data(), data.size()) < 0)
@@ -283,11 +290,7 @@ run(Launch launch)
 		posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
 		break;
 	case Output::pipe_reader_gone: {
-		int ends[2];
-		if (pipe2(ends, O_CLOEXEC) != 0)
-			fail_system("pipe2");
-		close(ends[0]);
-		stdout_writer = Descriptor(ends[1]);
+		std::tie(std::ignore, stdout_writer) = make_pipe();
 		posix_spawn_file_actions_adddup2(
 		    &actions, stdout_writer.get(), STDOUT_FILENO);
 		break;

@@ -58,6 +58,13 @@ architectures() {
 	esac
 }
 
+# Both packages name the architecture of the binary they carry.
+check_architecture() {
+	set -- "$1" "$2" $(architectures "$3")
+	[ "$(dpkg-deb -f "$1" Architecture)" = "$3" ] || fail "the .deb is not for $3"
+	rpm -qp --qf '%{ARCH}' "$2" 2>/dev/null | grep -qx "$4" || fail "the .rpm is not for $4"
+}
+
 check_page() {
 	text=$(MANWIDTH=80 man -l "$1" 2>"$scratch/man-err") || fail "man -l $1 failed"
 	[ ! -s "$scratch/man-err" ] || fail "man -l $1: $(cat "$scratch/man-err")"
@@ -149,8 +156,6 @@ check_package() {
 	program=$root/usr/bin/uptime-ms
 	check_figure "$program"
 	check_libc "$program" "$libc"
-	set -- $(architectures "$program")
-	[ "$(dpkg-deb -f "$deb" Architecture)" = "$1" ] || fail "Architecture is not $1"
 	if [ "$static" = 1 ]; then
 		[ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "a static build depends on something"
 		dpkg-deb -f "$deb" Description | grep -q 'statically linked' ||
@@ -169,7 +174,7 @@ check_package() {
 	rpmlint -c "$source/packaging/rpm/rpmlint.toml" "$rpm" >"$scratch/rpmlint" 2>&1 ||
 		fail "rpmlint: $(cat "$scratch/rpmlint")"
 	grep -q ' 0 errors, 0 warnings' "$scratch/rpmlint" || fail "rpmlint: $(cat "$scratch/rpmlint")"
-	rpm -qp --qf '%{ARCH}' "$rpm" 2>/dev/null | grep -qx "$2" || fail "the .rpm is not for $2"
+	check_architecture "$deb" "$rpm" "$program"
 	rpm -qpL "$rpm" 2>/dev/null | grep -qx /usr/share/doc/uptime-ms/LICENSE ||
 		fail "the .rpm does not mark LICENSE as its licence"
 	if [ "$static" = 1 ]; then
@@ -246,14 +251,12 @@ check_cross() {
 	need rpmbuild rpm dpkg-deb readelf
 	fresh_build "$scratch/cross" "$@"
 	fresh_packages "$scratch/cross" || fail "cpack failed: $(cat "$scratch/cross.log")"
-	program=$(ls "$scratch/cross/uptime-ms")
-	set -- $(architectures "$program")
+	program=$scratch/cross/uptime-ms
 	deb=$(ls "$scratch/cross/packages"/*.deb)
-	[ "$(dpkg-deb -f "$deb" Architecture)" = "$1" ] || fail "the .deb is not for $1"
 	rpm=$(ls "$scratch/cross/packages"/*.rpm)
-	rpm -qp --qf '%{ARCH}' "$rpm" 2>/dev/null | grep -qx "$2" || fail "the .rpm is not for $2"
+	check_architecture "$deb" "$rpm" "$program"
 	dpkg-deb -x "$deb" "$scratch/cross/unpacked"
-	[ "$(architectures "$scratch/cross/unpacked/usr/bin/uptime-ms")" = "$1 $2" ] ||
+	[ "$(architectures "$scratch/cross/unpacked/usr/bin/uptime-ms")" = "$(architectures "$program")" ] ||
 		fail "the .deb carries another machine's binary"
 }
 

@@ -1,13 +1,27 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Reference: the bare exec floor, a process that makes only the exit system
-// call.  Built with -nostdlib -static, so no C library runs at all.
-#if !defined(__x86_64__)
-#error "the exec floor reference is written for x86_64"
-#endif
+// call.  Built with -nostdlib -static, so no C library runs at all.  Linux
+// and FreeBSD share exit's name, not its number, so the number comes from the
+// system's own header; with one thread, exit ends the process.
+#include <sys/syscall.h>
 
 extern "C" [[noreturn]] void
 _start()
 {
-	asm volatile("syscall" : : "a"(231), "D"(0)); // exit_group(0)
+#if defined(__x86_64__)
+	asm volatile("syscall" : : "a"(SYS_exit), "D"(0));
+#elif defined(__aarch64__)
+	register long number asm("x8") = SYS_exit;
+	register long status asm("x0") = 0;
+	asm volatile("svc #0" : : "r"(number), "r"(status));
+#elif defined(__i386__) && defined(__FreeBSD__)
+	// FreeBSD's i386 system calls take their arguments on the stack,
+	// above a return address.
+	asm volatile("pushl $0; pushl $0; int $0x80" : : "a"(SYS_exit));
+#elif defined(__i386__)
+	asm volatile("int $0x80" : : "a"(SYS_exit), "b"(0));
+#else
+#error "the exec floor reference knows x86-64, i386 and aarch64"
+#endif
 	__builtin_unreachable();
 }

@@ -2,26 +2,6 @@ cmake_policy(VERSION 3.25)
 # Run by cpack on the staged files before it packs them.  The paths come from
 # the build's configured directories; a file that is not where they say is an
 # error, not something to skip.
-if(NOT CPACK_INSTALL_CMAKE_PROJECTS)
-  # The source package: the files git tracks, where there is a git checkout.
-  if(NOT CPACK_UPTIME_MS_GIT)
-    return()
-  endif()
-  execute_process(COMMAND ${CPACK_UPTIME_MS_GIT} -C ${CPACK_UPTIME_MS_SOURCE_DIR} ls-files
-    RESULT_VARIABLE failed OUTPUT_VARIABLE tracked ERROR_QUIET)
-  if(failed)
-    return()
-  endif()
-  string(REPLACE "\n" ";" tracked "${tracked}")
-  file(GLOB_RECURSE staged LIST_DIRECTORIES false RELATIVE ${CPACK_TEMPORARY_INSTALL_DIRECTORY}
-    ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*)
-  foreach(file IN LISTS staged)
-    if(NOT file IN_LIST tracked)
-      file(REMOVE ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/${file})
-    endif()
-  endforeach()
-  return()
-endif()
 set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
 if(CPACK_PACKAGING_INSTALL_PREFIX)
   string(APPEND root ${CPACK_PACKAGING_INSTALL_PREFIX})

@@ -21,6 +21,13 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 endif()
 
+# Left to itself CPack would name the build host's architecture.
+if((CPACK_GENERATOR STREQUAL "DEB" AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE) OR
+   (CPACK_GENERATOR STREQUAL "RPM" AND NOT CPACK_RPM_PACKAGE_ARCHITECTURE))
+  message(FATAL_ERROR "uptime-ms: no ${CPACK_GENERATOR} architecture is known for the processor "
+    "'${CPACK_UPTIME_MS_PROCESSOR}': add it to the architecture table in cmake/packaging.cmake")
+endif()
+
 if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
   # Without it CPack packs a dynamic binary with no dependencies at all.  It
   # runs dpkg, so it counts only where PATH finds it.

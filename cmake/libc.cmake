@@ -1,6 +1,7 @@
-# Which C library the program links against, and how.  A static musl binary
-# starts fastest, so it is chosen wherever the compiler in use can make one;
-# then a static binary against the system's C library; then a dynamic one.
+# Which C library the program links against, and how.  On Linux a static musl
+# binary starts fastest, so it is chosen wherever the compiler in use can make
+# one; then a static binary against the system's C library; then a dynamic
+# one.  Elsewhere (FreeBSD) the system's C library is the only one.
 # The result is the interface target uptime-ms-libc, which carries the
 # compile and link options; only the program and its test stand-in use it.
 set(UPTIME_MS_LIBC auto CACHE STRING "C library of uptime-ms: auto, musl or system")
@@ -9,28 +10,40 @@ if(NOT UPTIME_MS_LIBC MATCHES "^(auto|musl|system)$")
   message(FATAL_ERROR "UPTIME_MS_LIBC must be auto, musl or system, not '${UPTIME_MS_LIBC}'")
 endif()
 
+# The processors musl has been ported to, as CMake names them.
+set(musl_ports x86_64 i386 i686 aarch64 armv7l arm mips mips64 ppc ppc64 ppc64le riscv64 s390x)
+
 # Fills musl_compile, musl_link and musl_libraries, or sets musl_missing to
 # what stands in the way.
 function(uptime_ms_musl_options)
   set(arch ${CMAKE_SYSTEM_PROCESSOR})
+  if(NOT arch IN_LIST musl_ports)
+    set(musl_missing "musl has no port for ${arch}" PARENT_SCOPE)
+    return()
+  endif()
+  # Debian's musl-dev has the headers, the library and the specs file.
+  set(hint "")
+  if(EXISTS /etc/debian_version)
+    set(hint " (Debian: install musl-dev)")
+  endif()
   set(lib_dirs /usr/lib/${arch}-linux-musl /usr/lib/musl/lib /usr/local/musl/lib)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     find_file(UPTIME_MS_MUSL_SPECS musl-gcc.specs PATHS ${lib_dirs} NO_DEFAULT_PATH)
     if(NOT UPTIME_MS_MUSL_SPECS)
-      set(musl_missing "musl-gcc.specs not found (Debian: install musl-tools)" PARENT_SCOPE)
+      set(musl_missing "musl-gcc.specs not found${hint}" PARENT_SCOPE)
       return()
     endif()
     set(musl_compile "-specs=${UPTIME_MS_MUSL_SPECS}" PARENT_SCOPE)
     set(musl_link "-specs=${UPTIME_MS_MUSL_SPECS}" -static PARENT_SCOPE)
   elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # clang has no specs files: point it at musl's headers, start files and
-    # library itself (Debian: musl-dev).
+    # library itself.
     find_path(UPTIME_MS_MUSL_LIBDIR NAMES crt1.o libc.a PATHS ${lib_dirs} NO_DEFAULT_PATH)
     find_path(UPTIME_MS_MUSL_INCLUDEDIR NAMES stdio.h
       PATHS /usr/include/${arch}-linux-musl /usr/lib/musl/include /usr/local/musl/include
       NO_DEFAULT_PATH)
     if(NOT UPTIME_MS_MUSL_LIBDIR OR NOT UPTIME_MS_MUSL_INCLUDEDIR)
-      set(musl_missing "musl's headers and libraries not found (Debian: install musl-dev)" PARENT_SCOPE)
+      set(musl_missing "musl's headers and libraries not found${hint}" PARENT_SCOPE)
       return()
     endif()
     execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-resource-dir
@@ -47,7 +60,8 @@ function(uptime_ms_musl_options)
 endfunction()
 
 # Links a program with the given options; sets ${result} and, when it links,
-# copies it to ${binary}.  A musl probe must not see glibc's headers.
+# copies it to ${binary}.  A musl probe must not see glibc's headers; that
+# the linked program carries musl, not glibc, the test suite checks.
 function(uptime_ms_probe result binary)
   cmake_parse_arguments(PARSE_ARGV 2 probe "" "" "COMPILE;LINK;LIBRARIES")
   set(dir ${CMAKE_BINARY_DIR}/CMakeFiles/uptime-ms-probe)
@@ -67,38 +81,23 @@ function(uptime_ms_probe result binary)
   set(probe_log "${log}" PARENT_SCOPE)
 endfunction()
 
-# glibc marks every binary it starts with an ABI tag note; musl does not.
-function(uptime_ms_has_glibc_note result binary)
-  file(READ ${binary} image HEX)
-  string(FIND "${image}" "040000001000000001000000474e5500" at)
-  if(at EQUAL -1)
-    set(${result} OFF PARENT_SCOPE)
-  else()
-    set(${result} ON PARENT_SCOPE)
-  endif()
-endfunction()
-
 set(musl_compile "")
 set(musl_link "")
 set(musl_libraries "")
 set(musl_missing "")
-if(UPTIME_MS_LIBC STREQUAL "system")
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(musl_missing "musl is a C library for Linux")
+elseif(UPTIME_MS_LIBC STREQUAL "system")
   set(musl_missing "UPTIME_MS_LIBC is system")
 else()
   uptime_ms_musl_options()
   if(NOT musl_missing)
-    set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/uptime-ms-musl-probe)
-    uptime_ms_probe(musl_links ${probe}
+    uptime_ms_probe(musl_links ${CMAKE_BINARY_DIR}/CMakeFiles/uptime-ms-musl-probe
       COMPILE ${musl_compile} -DUPTIME_MS_EXPECT_MUSL
       LINK ${musl_link} LIBRARIES ${musl_libraries})
     if(NOT musl_links)
       set(musl_missing "a static musl program does not link with this compiler (its log: CMakeFiles/uptime-ms-musl-probe.log)")
       file(WRITE ${CMAKE_BINARY_DIR}/CMakeFiles/uptime-ms-musl-probe.log "${probe_log}")
-    else()
-      uptime_ms_has_glibc_note(glibc ${probe})
-      if(glibc)
-        set(musl_missing "the musl probe was linked against glibc")
-      endif()
     endif()
   endif()
 endif()
@@ -127,13 +126,17 @@ if(NOT DEFINED UPTIME_MS_STATIC)
   uptime_ms_probe(static_links ${CMAKE_BINARY_DIR}/CMakeFiles/uptime-ms-static-probe LINK -static)
   set(UPTIME_MS_STATIC ${static_links} CACHE BOOL "Link uptime-ms statically")
 endif()
+set(system_libc "the system C library")
+if(CMAKE_SYSTEM_NAME STREQUAL "FreeBSD")
+  set(system_libc "FreeBSD's libc")
+endif()
 if(UPTIME_MS_STATIC)
   target_link_options(uptime-ms-libc INTERFACE -static)
-  set(chosen "uptime-ms: linked statically against the system C library")
+  set(chosen "uptime-ms: linked statically against ${system_libc}")
 else()
-  set(chosen "uptime-ms: linked dynamically against the system C library")
+  set(chosen "uptime-ms: linked dynamically against ${system_libc}")
 endif()
-if(UPTIME_MS_LIBC STREQUAL "auto" AND musl_missing)
+if(UPTIME_MS_LIBC STREQUAL "auto" AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND musl_missing)
   string(APPEND chosen "; for the faster static musl build: ${musl_missing}")
 endif()
 message(STATUS "${chosen}")

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 //
-// Test-only stand-in for clock_gettime, linked into a copy of the program
-// with -Wl,--wrap=clock_gettime.  The environment variable
+// Test-only stand-in for clock_gettime, linked with a copy of the program's
+// object whose clock call objcopy has renamed to this function; the C
+// library's own calls, if it makes any, still reach the real clock.  The
+// environment variable
 //   UPTIME_MS_STANDIN_CLOCK="RESULT SECONDS NANOSECONDS"
 // says what the one call returns; anything unexpected aborts the run loudly.
 // Only C headers: this file is also built against musl, without libstdc++.
@@ -42,11 +44,9 @@ parse_field(const char **cursor)
 
 } // namespace
 
-// The name is fixed by the linker's --wrap convention.
-// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+// The name tests/CMakeLists.txt gives the program's clock call.
 extern "C" int
-__wrap_clock_gettime(clockid_t clock, struct timespec *reading)
-// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+uptime_ms_standin_clock_gettime(clockid_t clock, struct timespec *reading)
 {
 	if (++calls > 1)
 		fail("clock_gettime called more than once");
@@ -71,4 +71,11 @@ __wrap_clock_gettime(clockid_t clock, struct timespec *reading)
 		fail("UPTIME_MS_STANDIN_CLOCK does not fit this platform's "
 		     "types");
 	return status;
+}
+
+// The name with a 64-bit time_t on a 32-bit machine; the same stand-in.
+extern "C" int
+uptime_ms_standin_clock_gettime64(clockid_t clock, struct timespec *reading)
+{
+	return uptime_ms_standin_clock_gettime(clock, reading);
 }

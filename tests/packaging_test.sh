@@ -3,12 +3,14 @@
 #
 # What a user gets from the manual page, an install and the packages:
 #   packaging_test.sh man PAGE
-#   packaging_test.sh install CMAKE BUILD_DIR CONFIG MANDIR
-#   packaging_test.sh package CPACK BUILD_DIR CONFIG SOURCE_DIR STATIC LIBC
-#   packaging_test.sh reproducible|dynamic|cross|layout CMAKE CPACK GENERATOR MAKE SOURCE_DIR [CMAKE_ARGS...]
-#   packaging_test.sh source CPACK BUILD_DIR SOURCE_DIR
+#   packaging_test.sh install CMAKE BUILD_DIR CONFIG MANDIR DESCRIBE
+#   packaging_test.sh package CPACK BUILD_DIR CONFIG SOURCE_DIR STATIC LIBC DESCRIBE
+#   packaging_test.sh source CMAKE BUILD_DIR SOURCE_DIR NAME
+#   packaging_test.sh port CMAKE BUILD_DIR CONFIG SOURCE_DIR VERSION
+#   packaging_test.sh reproducible|dynamic|cross|layout|unlisted CMAKE CPACK GENERATOR MAKE SOURCE_DIR DESCRIBE [CMAKE_ARGS...]
 # The last ones configure and build the tree afresh in a scratch directory.
-# Exit status 77 means a tool the check needs is missing here.
+# DESCRIBE is the test driver, whose --describe=FILE says what an ELF file
+# is.  Exit status 77 means a tool the check needs is missing here.
 set -eu
 
 fail() {
@@ -40,54 +42,54 @@ check_figure() {
 	[ "$(wc -l <"$scratch/out")" -eq 0 ] || fail "$1 ended its figure with a line end"
 }
 
-# glibc's start files leave an ABI tag note in every binary; musl's don't.
-check_libc() {
-	if readelf -n "$1" | grep -q NT_GNU_ABI_TAG; then found=glibc; else found=musl; fi
-	[ "$found" = "$2" ] || fail "$1 is linked against $found, not $2"
+# One fact about an ELF file, as the test driver reads it.
+fact() {
+	"$describe" --describe="$2" >"$scratch/facts" 2>&1 ||
+		fail "$2: $(cat "$scratch/facts")"
+	sed -n "s/^$1 //p" "$scratch/facts"
 }
 
-# The architecture names of a binary's ELF machine: Debian's, then RPM's.
-architectures() {
-	case $(readelf -h "$1" | sed -n 's/^ *Machine: *//p') in
-	'Advanced Micro Devices X86-64') echo amd64 x86_64 ;;
-	'Intel 80386') echo i386 i686 ;;
-	AArch64) echo arm64 aarch64 ;;
-	ARM) echo armhf armv7hl ;;
-	'IBM S/390') echo s390x s390x ;;
-	*) fail "$1: unknown ELF machine" ;;
-	esac
+check_libc() {
+	found=$(fact libc "$1") || exit 1
+	[ "$found" = "$2" ] || fail "$1 is linked against $found, not $2"
 }
 
 # Both packages name the architecture of the binary they carry.
 check_architecture() {
-	set -- "$1" "$2" $(architectures "$3")
-	[ "$(dpkg-deb -f "$1" Architecture)" = "$3" ] || fail "the .deb is not for $3"
-	rpm -qp --qf '%{ARCH}' "$2" 2>/dev/null | grep -qx "$4" || fail "the .rpm is not for $4"
+	debian_arch=$(fact debian "$3") || exit 1
+	rpm_arch=$(fact rpm "$3") || exit 1
+	[ "$(dpkg-deb -f "$1" Architecture)" = "$debian_arch" ] || fail "the .deb is not for $debian_arch"
+	rpm -qp --qf '%{ARCH}' "$2" 2>/dev/null | grep -qx "$rpm_arch" || fail "the .rpm is not for $rpm_arch"
 }
 
+# mandoc renders a page the same way on every system that has it.
 check_page() {
-	text=$(MANWIDTH=80 man -l "$1" 2>"$scratch/man-err") || fail "man -l $1 failed"
-	[ ! -s "$scratch/man-err" ] || fail "man -l $1: $(cat "$scratch/man-err")"
-	printf '%s\n' "$text" | grep -q '^ *uptime-ms .* print the system uptime in milliseconds$' ||
-		fail "man -l $1 does not render the page's NAME"
+	case $1 in
+	*.gz) gzip -dc "$1" >"$scratch/page" ;;
+	*) cp "$1" "$scratch/page" ;;
+	esac
+	text=$(mandoc -T ascii "$scratch/page" 2>"$scratch/man-err") || fail "mandoc cannot render $1"
+	[ ! -s "$scratch/man-err" ] || fail "mandoc $1: $(cat "$scratch/man-err")"
+	printf '%s\n' "$text" | col -b | grep -q '^ *uptime-ms .* print the system uptime in milliseconds$' ||
+		fail "$1 does not render the page's NAME"
 }
 
 check_man() {
-	need mandoc man
-	# Warnings and worse judge the page; style notes such as an unindexed
-	# cross reference judge the host's manual database.
-	lint=$(mandoc -T lint -W warning "$1" 2>&1) || true
-	[ -z "$lint" ] || fail "mandoc -T lint: $lint"
+	need mandoc col
+	# Everything mandoc can say, down to style; its cross references are
+	# looked up in the host's manual database.
+	lint=$(mandoc -T lint -W all "$1" 2>&1) || true
+	[ -z "$lint" ] || fail "mandoc -T lint -W all: $lint"
 	check_page "$1"
-	for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' EXAMPLES 'SEE ALSO' CAVEATS; do
-		printf '%s\n' "$text" | grep -qx "$section" || fail "no $section section"
+	for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' EXAMPLES 'SEE ALSO' HISTORY CAVEATS; do
+		printf '%s\n' "$text" | col -b | grep -qx "$section" || fail "no $section section"
 	done
 }
 
 # Both ways of choosing the prefix, each below a DESTDIR.
 check_install() {
-	need man
-	cmake=$1 build=$2 config=$3 mandir=$4
+	need man mandoc col
+	cmake=$1 build=$2 config=$3 mandir=$4 describe=$5
 	prefix=/opt/uptime-ms
 	for how in --prefix CMAKE_INSTALL_PREFIX; do
 		stage=$scratch/stage-$how
@@ -133,8 +135,8 @@ rpm_root() {
 }
 
 check_package() {
-	need dpkg dpkg-deb rpm rpmbuild readelf lintian rpmlint sha256sum man
-	cpack=$1 build=$2 config=$3 source=$4 static=$5 libc=$6
+	need dpkg dpkg-deb rpm rpmbuild lintian rpmlint sha256sum mandoc col
+	cpack=$1 build=$2 config=$3 source=$4 static=$5 libc=$6 describe=$7
 	out=$scratch/packages
 	(cd "$build" && "$cpack" -C "$config" -B "$out" >"$scratch/cpack.log" 2>&1) ||
 		fail "cpack failed: $(cat "$scratch/cpack.log")"
@@ -168,7 +170,8 @@ check_package() {
 	cmp -s "$doc/copyright" "$source/LICENSE" || fail "copyright is not the licence"
 	gzip -dc "$doc/changelog.gz" | cmp -s - "$source/packaging/debian/changelog" ||
 		fail "changelog.gz is not packaging/debian/changelog"
-	! objdump -h "$program" | grep -q '\.comment' || fail "the .deb's binary keeps .comment"
+	sections=$(fact sections "$program") || exit 1
+	case " $sections " in *" .comment "*) fail "the .deb's binary keeps .comment" ;; esac
 
 	rpm=$(ls "$out"/*.rpm)
 	rpmlint -c "$source/packaging/rpm/rpmlint.toml" "$rpm" >"$scratch/rpmlint" 2>&1 ||
@@ -248,7 +251,7 @@ check_dynamic() {
 
 # The package names the architecture the binary was built for.
 check_cross() {
-	need rpmbuild rpm dpkg-deb readelf
+	need rpmbuild rpm dpkg-deb
 	fresh_build "$scratch/cross" "$@"
 	fresh_packages "$scratch/cross" || fail "cpack failed: $(cat "$scratch/cross.log")"
 	program=$scratch/cross/uptime-ms
@@ -256,13 +259,14 @@ check_cross() {
 	rpm=$(ls "$scratch/cross/packages"/*.rpm)
 	check_architecture "$deb" "$rpm" "$program"
 	dpkg-deb -x "$deb" "$scratch/cross/unpacked"
-	[ "$(architectures "$scratch/cross/unpacked/usr/bin/uptime-ms")" = "$(architectures "$program")" ] ||
-		fail "the .deb carries another machine's binary"
+	packed=$(fact machine "$scratch/cross/unpacked/usr/bin/uptime-ms") || exit 1
+	built=$(fact machine "$program") || exit 1
+	[ "$packed" = "$built" ] || fail "the .deb carries a $packed binary, not $built"
 }
 
 # Other install directories reach the packages, and install as configured.
 check_layout() {
-	need rpmbuild rpm dpkg-deb man
+	need rpmbuild rpm dpkg-deb man mandoc col
 	fresh_build "$scratch/layout" -DCMAKE_INSTALL_MANDIR=man \
 	    -DCMAKE_INSTALL_DOCDIR=doc/uptime-ms -DCPACK_PACKAGING_INSTALL_PREFIX=/opt/uptime-ms "$@"
 	fresh_packages "$scratch/layout" || fail "cpack failed: $(cat "$scratch/layout.log")"
@@ -277,27 +281,64 @@ check_layout() {
 		fail "the .rpm does not mark its LICENSE as its licence"
 	rpm -qpl "$rpm" 2>/dev/null | grep -qx /opt/uptime-ms/man/man1/uptime-ms.1.gz ||
 		fail "the .rpm has no page at /opt/uptime-ms/man/man1/uptime-ms.1.gz"
-	check_install "$cmake" "$scratch/layout" Release man
+	check_install "$cmake" "$scratch/layout" Release man "$describe"
 }
 
-# One .tar.gz of exactly the tracked sources.
+# A processor the architecture table lacks: the build and the install work,
+# and cpack stops, naming the processor and the table.
+check_unlisted() {
+	fresh_build "$scratch/unlisted" "$@"
+	DESTDIR=$scratch/unlisted-stage "$cmake" --install "$scratch/unlisted" >/dev/null ||
+		fail "installing a build for an unlisted processor failed"
+	if fresh_packages "$scratch/unlisted"; then
+		fail "cpack made packages for an unlisted processor"
+	fi
+	# CMake folds long messages; read them as one line.
+	tr -s ' \n' '  ' <"$scratch/unlisted.log" |
+		grep -q "no DEB architecture is known for the processor 'riscv64': add it to the architecture table in cmake/packaging.cmake" ||
+		fail "cpack did not say why: $(cat "$scratch/unlisted.log")"
+	! ls "$scratch/unlisted/packages"/*.deb >/dev/null 2>&1 || fail "a .deb was made all the same"
+}
+
+# One .tar.gz of exactly the last commit's files, and its checksum.
 check_source() {
-	need git
-	cpack=$1 build=$2 source=$3
-	git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1 || {
-		echo "skipped: $source is not a git checkout" >&2
+	need git sha256sum
+	cmake=$1 build=$2 source=$3 name=$4
+	git -C "$source" rev-parse --verify -q HEAD >/dev/null 2>&1 || {
+		echo "skipped: $source is not a git checkout with a commit" >&2
 		exit 77
 	}
-	"$cpack" --config "$build/CPackSourceConfig.cmake" -B "$scratch/source" \
-	    >"$scratch/cpack.log" 2>&1 || fail "cpack failed: $(cat "$scratch/cpack.log")"
-	set -- $(cd "$scratch/source" && ls | grep -v -e '^_CPack_Packages$' -e '\.sha256$')
-	[ "$#" -eq 1 ] || fail "expected one source package, found: $*"
-	set -- "$scratch/source/$1"
-	case $1 in *.tar.gz) ;; *) fail "$1 is not a .tar.gz" ;; esac
-	tar -tzf "$1" | sed -n 's|^[^/]*/||p' | grep -v '/$' | grep -v '^$' | LC_ALL=C sort >"$scratch/packed"
-	git -C "$source" ls-files | LC_ALL=C sort >"$scratch/tracked"
-	diff "$scratch/tracked" "$scratch/packed" >"$scratch/diff" ||
-		fail "the source package is not the tracked files: $(cat "$scratch/diff")"
+	"$cmake" --build "$build" --target dist >"$scratch/dist.log" 2>&1 ||
+		fail "the dist target failed: $(cat "$scratch/dist.log")"
+	archive=$build/$name.tar.gz
+	(cd "$build" && sha256sum -c --status "$name.tar.gz.sha256") ||
+		fail "$name.tar.gz.sha256 does not check out"
+	tar -tzf "$archive" >"$scratch/listing" || fail "$archive is not a .tar.gz"
+	grep -v "^$name/" "$scratch/listing" && fail "files outside $name/ in $archive"
+	sed -n "s|^$name/||p" "$scratch/listing" | grep -v -e '/$' -e '^$' | LC_ALL=C sort >"$scratch/packed"
+	git -C "$source" ls-tree -r --name-only HEAD | LC_ALL=C sort >"$scratch/committed"
+	diff "$scratch/committed" "$scratch/packed" >"$scratch/diff" ||
+		fail "the source archive is not the last commit: $(cat "$scratch/diff")"
+}
+
+# The FreeBSD port's packing list is what the install puts under its prefix,
+# with the page compressed as the ports framework does, and its version is
+# the project's.
+check_port() {
+	cmake=$1 build=$2 config=$3 source=$4 version=$5
+	port=$source/packaging/freebsd
+	stage=$scratch/port-stage
+	DESTDIR=$stage "$cmake" --install "$build" --config "$config" --prefix /usr/local >/dev/null
+	(cd "$stage/usr/local" && find . -type f | sed 's|^\./||') |
+		sed -e 's|^\(share/man/man[0-9]/.*\)$|\1.gz|' \
+		    -e 's|^share/doc/uptime-ms/|%%PORTDOCS%%%%DOCSDIR%%/|' |
+		LC_ALL=C sort >"$scratch/installed"
+	LC_ALL=C sort "$port/pkg-plist" >"$scratch/plist"
+	diff "$scratch/plist" "$scratch/installed" >"$scratch/diff" ||
+		fail "pkg-plist is not what installs (< pkg-plist, > installed): $(cat "$scratch/diff")"
+	grep -Eq "^DISTVERSION=[[:space:]]+$version\$" "$port/Makefile" ||
+		fail "the port's DISTVERSION is not $version"
+	[ -s "$port/pkg-descr" ] || fail "the port has no pkg-descr"
 }
 
 what=${1-}
@@ -306,12 +347,12 @@ case $what in
 man) check_man "$1" ;;
 install) check_install "$@" ;;
 package) check_package "$@" ;;
-reproducible | dynamic | cross | layout)
-	need readelf
-	cmake=$1 cpack=$2 generator=$3 make=$4 source=$5
-	shift 5
+source) check_source "$@" ;;
+port) check_port "$@" ;;
+reproducible | dynamic | cross | layout | unlisted)
+	cmake=$1 cpack=$2 generator=$3 make=$4 source=$5 describe=$6
+	shift 6
 	"check_$what" "$@"
 	;;
-source) check_source "$@" ;;
 *) fail "usage: see the comment at the top of $0" ;;
 esac

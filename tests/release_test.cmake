@@ -1,0 +1,35 @@
+# Every place that names the release agrees with CMakeLists.txt's version and
+# the release date (EPOCH, in cmake/packaging.cmake).
+#   cmake -DSOURCE_DIR=... -DVERSION=... -DEPOCH=... -P release_test.cmake
+cmake_minimum_required(VERSION 3.25)
+set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})
+foreach(part IN ITEMS a b B d Y)
+  string(TIMESTAMP ${part} "%${part}" UTC)
+endforeach()
+math(EXPR day "${d}")
+
+set(failures "")
+# expect(FILE REGEX WHAT): some line of FILE matches REGEX.
+function(expect file regex what)
+  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "${regex}")
+  if(NOT lines)
+    set(failures "${failures}\n  ${file}: no ${what} (looked for: ${regex})" PARENT_SCOPE)
+  endif()
+endfunction()
+string(REPLACE "." "\\." version "${VERSION}")
+expect(man/uptime-ms.1 "^\\.Dd ${B} ${day}, ${Y}$" "date line for ${B} ${day}, ${Y}")
+expect(packaging/debian/changelog "^uptime-ms \\(${version}\\) " "entry for ${VERSION} at the top")
+expect(packaging/debian/changelog "^ -- .*  ${a}, ${d} ${b} ${Y} " "date ${a}, ${d} ${b} ${Y}")
+expect(packaging/rpm/changelog "^\\* ${a} ${b} ${d} ${Y} .* - ${version}-1$" "entry for ${VERSION} on ${a} ${b} ${d} ${Y}")
+expect(packaging/freebsd/Makefile "^DISTVERSION=[ \t]*${version}$" "DISTVERSION ${VERSION}")
+# The newest entry comes first.
+foreach(file IN ITEMS packaging/debian/changelog packaging/rpm/changelog)
+  file(STRINGS ${SOURCE_DIR}/${file} first LIMIT_COUNT 1)
+  if(NOT first MATCHES "${version}")
+    string(APPEND failures "\n  ${file}: the first entry is not ${VERSION}: ${first}")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "The release is not named alike everywhere:${failures}")
+endif()
+message(STATUS "${VERSION} of ${Y}-${b}-${d} everywhere")

@@ -1,0 +1,6 @@
+# Test-only toolchain: this machine's own compiler, as for a processor that
+# the packages' architecture table does not list.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR riscv64)
+set(CMAKE_CXX_COMPILER ${UPTIME_MS_NATIVE_COMPILER})
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES UPTIME_MS_NATIVE_COMPILER)

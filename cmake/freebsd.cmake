@@ -1,8 +1,7 @@
 # Shared by the FreeBSD toolchain files, which set UPTIME_MS_TRIPLE and
-# CMAKE_SYSTEM_PROCESSOR first: clang and lld, on FreeBSD itself or on
-# another system against UPTIME_MS_SYSROOT, a copy of FreeBSD's /usr/include
-# and libraries.  Such a copy may have no libgcc, so only libc is linked by
-# name; clang's FreeBSD driver picks FreeBSD's libc++ headers.
+# CMAKE_SYSTEM_PROCESSOR first: clang, on FreeBSD itself, or on another system
+# with lld against UPTIME_MS_SYSROOT, a copy of FreeBSD's /usr/include and
+# libraries.
 set(CMAKE_SYSTEM_NAME FreeBSD)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_CXX_COMPILER_TARGET ${UPTIME_MS_TRIPLE})
@@ -12,7 +11,10 @@ if(UPTIME_MS_SYSROOT)
   set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
   set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
   set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+  # Such a copy may lack libgcc and the C++ runtime, which the program does
+  # not need: only libc is linked.  Elsewhere clang's default would be
+  # libstdc++, not FreeBSD's libc++.
+  set(CMAKE_CXX_FLAGS_INIT -stdlib=libc++)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -nodefaultlibs")
+  set(CMAKE_CXX_STANDARD_LIBRARIES_INIT -lc)
 endif()
-set(CMAKE_CXX_FLAGS_INIT -stdlib=libc++)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -nodefaultlibs")
-set(CMAKE_CXX_STANDARD_LIBRARIES_INIT -lc)

@@ -4,3 +4,6 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR riscv64)
 set(CMAKE_CXX_COMPILER ${UPTIME_MS_NATIVE_COMPILER})
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES UPTIME_MS_NATIVE_COMPILER)
+# LLVM 14's strip and objcopy reject glibc's static binaries; GNU's do not.
+find_program(CMAKE_STRIP strip)
+find_program(CMAKE_OBJCOPY objcopy)

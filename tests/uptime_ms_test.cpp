@@ -45,7 +45,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <iterator>
 #include <limits>
@@ -1035,6 +1034,9 @@ read_elf(const ElfFile &file)
 				if (h(entry.d_tag) == DT_NEEDED)
 					facts.needed.push_back(file.string_at(
 					    strings, strings_size,
+					    // <elf.h> gives the value as a
+					    // union.
+					    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-union-access)
 					    h(entry.d_un.d_val)));
 			}
 		}
@@ -1095,13 +1097,25 @@ c_libraries()
 	return table;
 }
 
+// The entry of a table that matches, or an error that names what was sought.
+template <class Entry, class Matches>
+const Entry &
+entry_where(
+    const std::vector<Entry> &table, Matches matches, const std::string &what)
+{
+	const auto found = std::find_if(table.begin(), table.end(), matches);
+	if (found == table.end())
+		throw std::invalid_argument("unknown " + what);
+	return *found;
+}
+
 const CLibrary &
 c_library_named(const std::string &name)
 {
-	for (const CLibrary &library : c_libraries())
-		if (name == library.name)
-			return library;
-	throw std::invalid_argument("unknown C library " + name);
+	return entry_where(
+	    c_libraries(),
+	    [&name](const CLibrary &library) { return name == library.name; },
+	    "C library " + name);
 }
 
 // Which library a linked binary carries the marks of: its ABI note, or,
@@ -1109,11 +1123,12 @@ c_library_named(const std::string &name)
 std::string
 c_library_of(const ElfFacts &facts)
 {
-	for (const CLibrary &library : c_libraries())
-		if (library.abi_note != nullptr &&
-		    facts.abi_notes.count(library.abi_note) != 0)
-			return library.name;
-	return "musl";
+	const auto marked = std::find_if(c_libraries().begin(),
+	    c_libraries().end(), [&facts](const CLibrary &library) {
+		    return library.abi_note != nullptr &&
+		        facts.abi_notes.contains(library.abi_note);
+	    });
+	return marked != c_libraries().end() ? marked->name : "musl";
 }
 
 // An ELF machine, its ELF class, and the architecture packages built for it
@@ -1142,29 +1157,20 @@ machines()
 }
 
 const Machine &
-machine_where(const std::function<bool(const Machine &)> &matches,
-    const std::string &what)
-{
-	const auto found =
-	    std::find_if(machines().begin(), machines().end(), matches);
-	if (found == machines().end())
-		throw std::invalid_argument("unknown ELF machine " + what);
-	return *found;
-}
-
-const Machine &
 machine_named(const std::string &name)
 {
-	return machine_where(
-	    [&name](const Machine &m) { return name == m.name; }, name);
+	return entry_where(
+	    machines(), [&name](const Machine &m) { return name == m.name; },
+	    "ELF machine " + name);
 }
 
 const Machine &
 machine_numbered(unsigned number)
 {
-	return machine_where(
+	return entry_where(
+	    machines(),
 	    [number](const Machine &m) { return number == m.number; },
-	    std::to_string(number));
+	    "ELF machine " + std::to_string(number));
 }
 
 struct BuiltFile {
@@ -1371,7 +1377,7 @@ main(int argc, char **argv)
 			options[std::string(arg.substr(2, equals - 2))] =
 			    arg.substr(equals + 1);
 		}
-		if (options.count("describe") != 0)
+		if (options.contains("describe"))
 			return describe(options["describe"]);
 		read_flavour(options);
 	} catch (const std::exception &e) {

@@ -937,9 +937,10 @@ read_elf(const ElfFile &file)
 		    std::uint64_t {i} * h(header.e_shentsize)));
 	if (!sections.empty()) {
 		const auto &names = sections.at(h(header.e_shstrndx));
-		for (const auto &section : sections)
+		// The first section is the null one, with no name.
+		for (std::size_t i = 1; i < sections.size(); ++i)
 			facts.sections.insert(file.string_at(h(names.sh_offset),
-			    h(names.sh_size), h(section.sh_name)));
+			    h(names.sh_size), h(sections[i].sh_name)));
 	}
 	const auto linked = [&](const typename T::Shdr &section) {
 		const auto &strings = sections.at(h(section.sh_link));
@@ -1078,8 +1079,10 @@ struct CLibrary {
 	const char *abi_note; // the owner of its start files' ABI tag note
 	unsigned os_abi; // what its objects' headers say, or ELFOSABI_NONE
 	const char *loader; // a dynamic binary's interpreter contains this
-	const char *version_prefix; // of every import's version, or nullptr
-	std::vector<std::string> needed; // exactly, when dynamic; or any
+	// Where a dynamic binary of the program needs this library alone:
+	// exactly what it needs, and the prefix of every import's version.
+	const char *version_prefix;
+	std::vector<std::string> needed;
 	const char *stdout_symbol;
 };
 
@@ -1089,8 +1092,7 @@ c_libraries()
 	static const std::vector<CLibrary> table = {
 	    {"freebsd", "FreeBSD", ELFOSABI_FREEBSD, "/libexec/ld-elf.so.1",
 	        "FBSD_1.", {"libc.so.7"}, "__stdoutp"},
-	    {"glibc", "GNU", ELFOSABI_NONE, "/ld-linux", "GLIBC_", {},
-	        "stdout"},
+	    {"glibc", "GNU", ELFOSABI_NONE, "/ld-linux", nullptr, {}, "stdout"},
 	    {"musl", nullptr, ELFOSABI_NONE, "/ld-musl-", nullptr, {},
 	        "stdout"},
 	};

@@ -3,7 +3,7 @@
 #
 # What a user gets from the manual page, an install and the packages:
 #   packaging_test.sh man PAGE
-#   packaging_test.sh install CMAKE BUILD_DIR CONFIG MANDIR DESCRIBE
+#   packaging_test.sh install CMAKE BUILD_DIR CONFIG MANDIR
 #   packaging_test.sh package CPACK BUILD_DIR CONFIG SOURCE_DIR STATIC LIBC DESCRIBE
 #   packaging_test.sh source CMAKE BUILD_DIR SOURCE_DIR NAME
 #   packaging_test.sh port CMAKE BUILD_DIR CONFIG SOURCE_DIR VERSION
@@ -89,7 +89,7 @@ check_man() {
 # Both ways of choosing the prefix, each below a DESTDIR.
 check_install() {
 	need man mandoc col
-	cmake=$1 build=$2 config=$3 mandir=$4 describe=$5
+	cmake=$1 build=$2 config=$3 mandir=$4
 	prefix=/opt/uptime-ms
 	for how in --prefix CMAKE_INSTALL_PREFIX; do
 		stage=$scratch/stage-$how
@@ -281,7 +281,7 @@ check_layout() {
 		fail "the .rpm does not mark its LICENSE as its licence"
 	rpm -qpl "$rpm" 2>/dev/null | grep -qx /opt/uptime-ms/man/man1/uptime-ms.1.gz ||
 		fail "the .rpm has no page at /opt/uptime-ms/man/man1/uptime-ms.1.gz"
-	check_install "$cmake" "$scratch/layout" Release man "$describe"
+	check_install "$cmake" "$scratch/layout" Release man
 }
 
 # A processor the architecture table lacks: the build and the install work,

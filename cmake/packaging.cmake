@@ -33,8 +33,9 @@ find_program(UPTIME_MS_GIT git)
 find_program(UPTIME_MS_GZIP gzip REQUIRED)
 set(CPACK_UPTIME_MS_GIT ${UPTIME_MS_GIT})
 set(CPACK_UPTIME_MS_GZIP ${UPTIME_MS_GZIP})
-# SOURCE_DATE_EPOCH where neither the caller nor git gives one: the day this
-# version was released (2026-12-18).
+# SOURCE_DATE_EPOCH where neither the caller nor git gives one: midnight UTC
+# of the day this version was released, which the release test holds the
+# manual and the changelogs to.
 set(CPACK_UPTIME_MS_RELEASE_EPOCH 1797552000)
 
 # The target's architecture in each packaging system's own words.  A

@@ -953,9 +953,9 @@ read_elf(const ElfFile &file)
 
 	// Symbols from elsewhere: the full table where there is one (an
 	// object, an unstripped binary), else the dynamic one.
-	const auto symtab = find(SHT_SYMTAB) != sections.end()
-	    ? find(SHT_SYMTAB)
-	    : find(SHT_DYNSYM);
+	auto symtab = find(SHT_SYMTAB);
+	if (symtab == sections.end())
+		symtab = find(SHT_DYNSYM);
 	if (symtab != sections.end()) {
 		const auto [strings, strings_size] = linked(*symtab);
 		const std::uint64_t count =

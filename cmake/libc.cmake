@@ -59,26 +59,25 @@ function(uptime_ms_musl_options)
   endif()
 endfunction()
 
-# Links a program with the given options; sets ${result} and, when it links,
-# copies it to ${binary}.  A musl probe must not see glibc's headers; that
-# the linked program carries musl, not glibc, the test suite checks.
-function(uptime_ms_probe result binary)
-  cmake_parse_arguments(PARSE_ARGV 2 probe "" "" "COMPILE;LINK;LIBRARIES")
-  set(dir ${CMAKE_BINARY_DIR}/CMakeFiles/uptime-ms-probe)
-  file(WRITE ${dir}/probe.cpp
-    "#include <stdio.h>\n"
-    "#if defined(UPTIME_MS_EXPECT_MUSL) && defined(__GLIBC__)\n"
-    "#error \"glibc's headers, not musl's\"\n"
-    "#endif\n"
-    "int main() { return puts(\"\") == EOF; }\n")
-  try_compile(linked ${dir} SOURCES ${dir}/probe.cpp
-    COMPILE_DEFINITIONS ${probe_COMPILE}
-    LINK_OPTIONS ${probe_LINK}
-    LINK_LIBRARIES ${probe_LIBRARIES}
-    OUTPUT_VARIABLE log
-    COPY_FILE ${binary})
-  set(${result} ${linked} PARENT_SCOPE)
-  set(probe_log "${log}" PARENT_SCOPE)
+include(CheckCXXSourceCompiles)
+# Whether a program links with the given options.  A musl check must not see
+# glibc's headers; that the linked program carries musl, not glibc, the test
+# suite checks.
+function(uptime_ms_links result)
+  cmake_parse_arguments(PARSE_ARGV 1 check "" "" "COMPILE;LINK;LIBRARIES")
+  # Compile options as "definitions", which reach the compiler alone, not
+  # the link as CMAKE_REQUIRED_FLAGS would.
+  set(CMAKE_REQUIRED_DEFINITIONS ${check_COMPILE})
+  set(CMAKE_REQUIRED_LINK_OPTIONS ${check_LINK})
+  set(CMAKE_REQUIRED_LIBRARIES ${check_LIBRARIES})
+  set(CMAKE_REQUIRED_QUIET ON)
+  check_cxx_source_compiles([[
+#include <stdio.h>
+#if defined(UPTIME_MS_EXPECT_MUSL) && defined(__GLIBC__)
+#error "glibc's headers, not musl's"
+#endif
+int main() { return puts("") == EOF; }
+]] ${result})
 endfunction()
 
 set(musl_compile "")
@@ -92,12 +91,10 @@ elseif(UPTIME_MS_LIBC STREQUAL "system")
 else()
   uptime_ms_musl_options()
   if(NOT musl_missing)
-    uptime_ms_probe(musl_links ${CMAKE_BINARY_DIR}/CMakeFiles/uptime-ms-musl-probe
-      COMPILE ${musl_compile} -DUPTIME_MS_EXPECT_MUSL
+    uptime_ms_links(UPTIME_MS_MUSL_LINKS COMPILE ${musl_compile} -DUPTIME_MS_EXPECT_MUSL
       LINK ${musl_link} LIBRARIES ${musl_libraries})
-    if(NOT musl_links)
-      set(musl_missing "a static musl program does not link with this compiler (its log: CMakeFiles/uptime-ms-musl-probe.log)")
-      file(WRITE ${CMAKE_BINARY_DIR}/CMakeFiles/uptime-ms-musl-probe.log "${probe_log}")
+    if(NOT UPTIME_MS_MUSL_LINKS)
+      set(musl_missing "a static musl program does not link with this compiler (see CMakeFiles/CMakeError.log)")
     endif()
   endif()
 endif()
@@ -111,6 +108,9 @@ if(UPTIME_MS_LIBC STREQUAL "musl" AND DEFINED UPTIME_MS_STATIC AND NOT UPTIME_MS
 endif()
 
 add_library(uptime-ms-libc INTERFACE)
+# Feature macros a toolchain file asks of the C library (a 64-bit time_t on a
+# 32-bit machine): part of the target, so a user's flags cannot drop them.
+target_compile_definitions(uptime-ms-libc INTERFACE ${UPTIME_MS_LIBC_DEFINITIONS})
 if(NOT musl_missing AND (NOT DEFINED UPTIME_MS_STATIC OR UPTIME_MS_STATIC))
   set(UPTIME_MS_LIBC_CHOSEN musl CACHE INTERNAL "C library uptime-ms is linked against")
   set(UPTIME_MS_STATIC ON CACHE BOOL "Link uptime-ms statically")
@@ -123,8 +123,8 @@ endif()
 
 set(UPTIME_MS_LIBC_CHOSEN system CACHE INTERNAL "C library uptime-ms is linked against")
 if(NOT DEFINED UPTIME_MS_STATIC)
-  uptime_ms_probe(static_links ${CMAKE_BINARY_DIR}/CMakeFiles/uptime-ms-static-probe LINK -static)
-  set(UPTIME_MS_STATIC ${static_links} CACHE BOOL "Link uptime-ms statically")
+  uptime_ms_links(UPTIME_MS_STATIC_LINKS LINK -static)
+  set(UPTIME_MS_STATIC ${UPTIME_MS_STATIC_LINKS} CACHE BOOL "Link uptime-ms statically")
 endif()
 set(system_libc "the system C library")
 if(CMAKE_SYSTEM_NAME STREQUAL "FreeBSD")

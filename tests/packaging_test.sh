@@ -2,15 +2,18 @@
 # SPDX-License-Identifier: BSD-2-Clause
 #
 # What a user gets from the manual page, an install and the packages:
-#   packaging_test.sh man PAGE
-#   packaging_test.sh install CMAKE BUILD_DIR CONFIG MANDIR
-#   packaging_test.sh package CPACK BUILD_DIR CONFIG SOURCE_DIR STATIC LIBC DESCRIBE
-#   packaging_test.sh source CMAKE BUILD_DIR SOURCE_DIR NAME
-#   packaging_test.sh port CMAKE BUILD_DIR CONFIG SOURCE_DIR VERSION
-#   packaging_test.sh reproducible|dynamic|cross|layout|unlisted CMAKE CPACK GENERATOR MAKE SOURCE_DIR DESCRIBE [CMAKE_ARGS...]
-# The last ones configure and build the tree afresh in a scratch directory.
-# DESCRIBE is the test driver, whose --describe=FILE says what an ELF file
-# is.  Exit status 77 means a tool the check needs is missing here.
+#   packaging_test.sh CHECK
+# with its inputs in the environment, as tests/packaging.cmake sets them:
+#   UPTIME_MS_SOURCE_DIR, UPTIME_MS_BUILD_DIR, UPTIME_MS_CONFIG  the tree
+#   UPTIME_MS_CMAKE, UPTIME_MS_CPACK                 CMake's commands
+#   UPTIME_MS_GENERATOR, UPTIME_MS_MAKE_PROGRAM      for fresh trees
+#   UPTIME_MS_CXX_COMPILER, UPTIME_MS_LIBC           their compiler and C library
+#   UPTIME_MS_TOOLCHAIN_FILE                         or a toolchain file instead
+#   UPTIME_MS_BINDIR, UPTIME_MS_MANDIR               the configured directories
+#   UPTIME_MS_STATIC                                 1 for a static build
+#   UPTIME_MS_PACKAGES, UPTIME_MS_UNPACKED           the packages fixture's output
+#   UPTIME_MS_NAME, UPTIME_MS_VERSION                the release
+# Exit status 77 means a tool the check needs is missing here.
 set -eu
 
 fail() {
@@ -30,6 +33,7 @@ need() {
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/uptime-ms-packaging.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 : >"$scratch/in"
+source=${UPTIME_MS_SOURCE_DIR-}
 
 # The output contract, on a binary that was installed or unpacked.
 check_figure() {
@@ -40,26 +44,6 @@ check_figure() {
 	grep -Eqx '[1-9][0-9]*000|0000' "$scratch/out" ||
 		fail "$1 printed '$(cat "$scratch/out")'"
 	[ "$(wc -l <"$scratch/out")" -eq 0 ] || fail "$1 ended its figure with a line end"
-}
-
-# One fact about an ELF file, as the test driver reads it.
-fact() {
-	"$describe" --describe="$2" >"$scratch/facts" 2>&1 ||
-		fail "$2: $(cat "$scratch/facts")"
-	sed -n "s/^$1 //p" "$scratch/facts"
-}
-
-check_libc() {
-	found=$(fact libc "$1") || exit 1
-	[ "$found" = "$2" ] || fail "$1 is linked against $found, not $2"
-}
-
-# Both packages name the architecture of the binary they carry.
-check_architecture() {
-	debian_arch=$(fact debian "$3") || exit 1
-	rpm_arch=$(fact rpm "$3") || exit 1
-	[ "$(dpkg-deb -f "$1" Architecture)" = "$debian_arch" ] || fail "the .deb is not for $debian_arch"
-	rpm -qp --qf '%{ARCH}' "$2" 2>/dev/null | grep -qx "$rpm_arch" || fail "the .rpm is not for $rpm_arch"
 }
 
 # mandoc renders a page the same way on every system that has it.
@@ -74,143 +58,188 @@ check_page() {
 		fail "$1 does not render the page's NAME"
 }
 
-check_man() {
-	need mandoc col
-	# Everything mandoc can say, down to style; its cross references are
-	# looked up in the host's manual database.
-	lint=$(mandoc -T lint -W all "$1" 2>&1) || true
+# Everything mandoc can say, down to style; its cross references are looked
+# up in the host's manual database.
+check_man_lint() {
+	need mandoc
+	lint=$(mandoc -T lint -W all "$source/man/uptime-ms.1" 2>&1) || true
 	[ -z "$lint" ] || fail "mandoc -T lint -W all: $lint"
-	check_page "$1"
+}
+
+check_man_sections() {
+	need mandoc col
+	check_page "$source/man/uptime-ms.1"
 	for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' EXAMPLES 'SEE ALSO' HISTORY CAVEATS; do
 		printf '%s\n' "$text" | col -b | grep -qx "$section" || fail "no $section section"
 	done
 }
 
 # Both ways of choosing the prefix, each below a DESTDIR.
-check_install() {
+install_into() {
+	how=$1 build=$2 stage=$3 prefix=$4
+	if [ "$how" = option ]; then
+		DESTDIR=$stage "$UPTIME_MS_CMAKE" --install "$build" --config "$UPTIME_MS_CONFIG" \
+		    --prefix "$prefix" >/dev/null
+	else
+		DESTDIR=$stage "$UPTIME_MS_CMAKE" -DCMAKE_INSTALL_PREFIX="$prefix" \
+		    -DCMAKE_INSTALL_CONFIG_NAME="$UPTIME_MS_CONFIG" \
+		    -P "$build/cmake_install.cmake" >/dev/null
+	fi
+}
+
+check_installed() {
+	root=$1 bindir=$2 mandir=$3
+	check_figure "$root/$bindir/uptime-ms"
+	page=$root/$mandir/man1/uptime-ms.1
+	[ -f "$page" ] || fail "no manual page at $page"
+	check_page "$page"
+	if [ "$mandir" = share/man ] && [ "$bindir" = bin ]; then
+		# man finds a page beside a bin directory on PATH.
+		found=$(env -u MANPATH PATH="$root/bin:/usr/bin:/bin" man -w uptime-ms) ||
+			fail "man -w does not find the installed page"
+		[ "$found" = "$page" ] || fail "man -w found $found, not $page"
+	fi
+}
+
+check_install_prefix() {
 	need man mandoc col
-	cmake=$1 build=$2 config=$3 mandir=$4
-	prefix=/opt/uptime-ms
-	for how in --prefix CMAKE_INSTALL_PREFIX; do
-		stage=$scratch/stage-$how
-		if [ "$how" = --prefix ]; then
-			DESTDIR=$stage "$cmake" --install "$build" --config "$config" \
-			    --prefix "$prefix" >/dev/null
-		else
-			DESTDIR=$stage "$cmake" -DCMAKE_INSTALL_PREFIX="$prefix" \
-			    -DCMAKE_INSTALL_CONFIG_NAME="$config" \
-			    -P "$build/cmake_install.cmake" >/dev/null
-		fi
-		root=$stage$prefix
-		check_figure "$root/bin/uptime-ms"
-		page=$root/$mandir/man1/uptime-ms.1
-		[ -f "$page" ] || fail "no manual page at $page"
-		check_page "$page"
-		if [ "$mandir" = share/man ]; then
-			# man finds a page beside a bin directory on PATH.
-			found=$(env -u MANPATH PATH="$root/bin:/usr/bin:/bin" man -w uptime-ms) ||
-				fail "man -w does not find the installed page"
-			[ "$found" = "$page" ] || fail "man -w found $found, not $page"
-		fi
-	done
-}
-
-# Install a package as its users do, into a root of their own with its own
-# database; both set root.
-dpkg_root() {
-	root=$scratch/dpkg-root
-	mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
-	: >"$root/var/lib/dpkg/status"
-	dpkg --root="$root" --log=/dev/null --force-depends -i "$1" >/dev/null ||
-		fail "dpkg -i $1 failed"
-}
-
-rpm_root() {
-	root=$scratch/rpm-root
-	mkdir -p "$root"
-	# Debian's rpm warns that it is not Debian's package manager.
-	rpm --root "$root" --initdb 2>/dev/null
-	rpm --root "$root" -i --nodeps "$1" 2>"$scratch/rpm-err" ||
-		fail "rpm -i $1 failed: $(cat "$scratch/rpm-err")"
-}
-
-check_package() {
-	need dpkg dpkg-deb rpm rpmbuild lintian rpmlint sha256sum mandoc col
-	cpack=$1 build=$2 config=$3 source=$4 static=$5 libc=$6 describe=$7
-	out=$scratch/packages
-	(cd "$build" && "$cpack" -C "$config" -B "$out" >"$scratch/cpack.log" 2>&1) ||
-		fail "cpack failed: $(cat "$scratch/cpack.log")"
-	for package in "$out"/*.deb "$out"/*.rpm "$out"/*.tar.gz; do
-		[ -f "$package" ] || fail "cpack made no $package"
-		(cd "$out" && sha256sum -c --status "${package##*/}.sha256") ||
-			fail "${package##*/}.sha256 does not check out"
-	done
-
-	deb=$(ls "$out"/*.deb)
-	lintian --allow-root --fail-on error,warning -I -E --pedantic "$deb" \
-	    >"$scratch/lintian" 2>&1 || fail "lintian: $(cat "$scratch/lintian")"
-	! grep -E '^[EW]: ' "$scratch/lintian" || fail "lintian reports errors or warnings"
-	[ "$(dpkg-deb -f "$deb" Package)" = uptime-ms ] || fail "Package field"
-	for field in Version Maintainer Description; do
-		[ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "no $field field"
-	done
-	dpkg_root "$deb"
-	program=$root/usr/bin/uptime-ms
-	check_figure "$program"
-	check_libc "$program" "$libc"
-	if [ "$static" = 1 ]; then
-		[ -z "$(dpkg-deb -f "$deb" Depends)" ] || fail "a static build depends on something"
-		dpkg-deb -f "$deb" Description | grep -q 'statically linked' ||
-			fail "the description does not say the binary is static"
-	fi
-	check_page "$root/usr/share/man/man1/uptime-ms.1.gz"
-	gzip -dc "$root/usr/share/man/man1/uptime-ms.1.gz" | cmp -s - "$source/man/uptime-ms.1" ||
-		fail "the packed page differs from man/uptime-ms.1"
-	doc=$root/usr/share/doc/uptime-ms
-	cmp -s "$doc/copyright" "$source/LICENSE" || fail "copyright is not the licence"
-	gzip -dc "$doc/changelog.gz" | cmp -s - "$source/packaging/debian/changelog" ||
-		fail "changelog.gz is not packaging/debian/changelog"
-	sections=$(fact sections "$program") || exit 1
-	case " $sections " in *" .comment "*) fail "the .deb's binary keeps .comment" ;; esac
-
-	rpm=$(ls "$out"/*.rpm)
-	rpmlint -c "$source/packaging/rpm/rpmlint.toml" "$rpm" >"$scratch/rpmlint" 2>&1 ||
-		fail "rpmlint: $(cat "$scratch/rpmlint")"
-	grep -q ' 0 errors, 0 warnings' "$scratch/rpmlint" || fail "rpmlint: $(cat "$scratch/rpmlint")"
-	check_architecture "$deb" "$rpm" "$program"
-	rpm -qpL "$rpm" 2>/dev/null | grep -qx /usr/share/doc/uptime-ms/LICENSE ||
-		fail "the .rpm does not mark LICENSE as its licence"
-	if [ "$static" = 1 ]; then
-		! rpm -qpR "$rpm" 2>/dev/null | grep -v '^rpmlib(' || fail "a static build requires something"
-	fi
-	rpm_root "$rpm"
-	check_figure "$root/usr/bin/uptime-ms"
-	check_libc "$root/usr/bin/uptime-ms" "$libc"
-	check_page "$root/usr/share/man/man1/uptime-ms.1.gz"
-
-	mkdir "$scratch/tgz"
-	tar -xzf "$out"/*.tar.gz -C "$scratch/tgz"
-	set -- "$scratch/tgz"/*/
-	check_figure "$1bin/uptime-ms"
-	check_libc "$1bin/uptime-ms" "$libc"
-	check_page "$1share/man/man1/uptime-ms.1"
-	cmp -s "$1share/doc/uptime-ms/LICENSE" "$source/LICENSE" || fail "tarball licence"
+	install_into "$1" "$UPTIME_MS_BUILD_DIR" "$scratch/stage" /opt/uptime-ms
+	check_installed "$scratch/stage/opt/uptime-ms" "$UPTIME_MS_BINDIR" "$UPTIME_MS_MANDIR"
 }
 
 # A tree of its own, configured and built afresh, as a packager would.
 fresh_build() {
 	dir=$1
 	shift
-	"$cmake" -S "$source" -B "$dir" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make" \
-	    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "$@" >"$dir.log" 2>&1 ||
+	UPTIME_MS_CONFIG=Release
+	if [ -n "${UPTIME_MS_TOOLCHAIN_FILE-}" ]; then
+		set -- -DCMAKE_TOOLCHAIN_FILE="$UPTIME_MS_TOOLCHAIN_FILE" \
+		    -DUPTIME_MS_NATIVE_COMPILER="$UPTIME_MS_CXX_COMPILER" "$@"
+	else
+		set -- -DCMAKE_CXX_COMPILER="$UPTIME_MS_CXX_COMPILER" "$@"
+	fi
+	"$UPTIME_MS_CMAKE" -S "$source" -B "$dir" -G "$UPTIME_MS_GENERATOR" \
+	    -DCMAKE_MAKE_PROGRAM="$UPTIME_MS_MAKE_PROGRAM" -DCMAKE_BUILD_TYPE=Release \
+	    -DBUILD_TESTING=OFF -DUPTIME_MS_LIBC="$UPTIME_MS_LIBC" "$@" >"$dir.log" 2>&1 ||
 		fail "configuring $dir failed: $(cat "$dir.log")"
-	"$cmake" --build "$dir" >>"$dir.log" 2>&1 || fail "building $dir failed: $(cat "$dir.log")"
+	"$UPTIME_MS_CMAKE" --build "$dir" >>"$dir.log" 2>&1 || fail "building $dir failed: $(cat "$dir.log")"
 }
 
-fresh_packages() {
-	dir=$1
-	shift
-	(cd "$dir" && "$cpack" -B "$dir/packages" "$@" >>"$dir.log" 2>&1)
+pack() {
+	dir=$1 out=$2
+	shift 2
+	(cd "$dir" && "$UPTIME_MS_CPACK" -C "$UPTIME_MS_CONFIG" -B "$out" "$@" >>"$dir.log" 2>&1)
+}
+
+# The packages fixture: cpack's packages from the build, or from a fresh
+# tree where UPTIME_MS_FRESH is set, each unpacked as it installs.
+check_make_packages() {
+	need dpkg-deb rpm2cpio cpio rpmbuild
+	rm -rf "$UPTIME_MS_PACKAGES" "$UPTIME_MS_UNPACKED"
+	tree=$UPTIME_MS_BUILD_DIR
+	if [ -n "${UPTIME_MS_FRESH-}" ]; then
+		tree=$UPTIME_MS_FRESH
+		rm -rf "$tree"
+		mkdir -p "$(dirname "$tree")"
+		fresh_build "$tree"
+	fi
+	: >"$tree.log"
+	pack "$tree" "$UPTIME_MS_PACKAGES" || fail "cpack failed: $(cat "$tree.log")"
+	mkdir -p "$UPTIME_MS_UNPACKED/deb" "$UPTIME_MS_UNPACKED/rpm" "$UPTIME_MS_UNPACKED/tgz"
+	dpkg-deb -x "$UPTIME_MS_PACKAGES"/*.deb "$UPTIME_MS_UNPACKED/deb"
+	(cd "$UPTIME_MS_UNPACKED/rpm" && rpm2cpio "$UPTIME_MS_PACKAGES"/*.rpm | cpio -idm --quiet)
+	tar -xzf "$UPTIME_MS_PACKAGES"/*.tar.gz -C "$UPTIME_MS_UNPACKED/tgz" --strip-components=1
+}
+
+check_checksums() {
+	need sha256sum
+	for package in "$UPTIME_MS_PACKAGES"/*.deb "$UPTIME_MS_PACKAGES"/*.rpm \
+	    "$UPTIME_MS_PACKAGES"/*.tar.gz; do
+		[ -f "$package" ] || fail "cpack made no $package"
+		(cd "$UPTIME_MS_PACKAGES" && sha256sum -c --status "${package##*/}.sha256") ||
+			fail "${package##*/}.sha256 does not check out"
+	done
+}
+
+deb() { ls "$UPTIME_MS_PACKAGES"/*.deb; }
+rpm_file() { ls "$UPTIME_MS_PACKAGES"/*.rpm; }
+
+check_deb_lintian() {
+	need lintian
+	lintian --allow-root --fail-on error,warning -I -E --pedantic "$(deb)" \
+	    >"$scratch/lintian" 2>&1 || fail "lintian: $(cat "$scratch/lintian")"
+	! grep -E '^[EW]: ' "$scratch/lintian" || fail "lintian reports errors or warnings"
+}
+
+check_deb_control() {
+	need dpkg-deb
+	[ "$(dpkg-deb -f "$(deb)" Package)" = uptime-ms ] || fail "Package field"
+	[ "$(dpkg-deb -f "$(deb)" Version)" = "$UPTIME_MS_VERSION" ] || fail "Version field"
+	for field in Maintainer Description; do
+		[ -n "$(dpkg-deb -f "$(deb)" "$field")" ] || fail "no $field field"
+	done
+	if [ "$UPTIME_MS_STATIC" = 1 ]; then
+		[ -z "$(dpkg-deb -f "$(deb)" Depends)" ] || fail "a static build depends on something"
+		dpkg-deb -f "$(deb)" Description | grep -q 'statically linked' ||
+			fail "the description does not say the binary is static"
+	fi
+}
+
+# Installed as its users do, into a root of its own with its own database.
+check_deb_installs() {
+	need dpkg mandoc col
+	root=$scratch/dpkg-root
+	mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+	: >"$root/var/lib/dpkg/status"
+	dpkg --root="$root" --log=/dev/null --force-depends -i "$(deb)" >/dev/null ||
+		fail "dpkg -i failed"
+	check_figure "$root/usr/bin/uptime-ms"
+	page=$root/usr/share/man/man1/uptime-ms.1.gz
+	check_page "$page"
+	gzip -dc "$page" | cmp -s - "$source/man/uptime-ms.1" ||
+		fail "the packed page differs from man/uptime-ms.1"
+	doc=$root/usr/share/doc/uptime-ms
+	cmp -s "$doc/copyright" "$source/LICENSE" || fail "copyright is not the licence"
+	gzip -dc "$doc/changelog.gz" | cmp -s - "$source/packaging/debian/changelog" ||
+		fail "changelog.gz is not packaging/debian/changelog"
+}
+
+check_rpm_rpmlint() {
+	need rpmlint
+	rpmlint -c "$source/packaging/rpm/rpmlint.toml" "$(rpm_file)" >"$scratch/rpmlint" 2>&1 ||
+		fail "rpmlint: $(cat "$scratch/rpmlint")"
+	grep -q ' 0 errors, 0 warnings' "$scratch/rpmlint" || fail "rpmlint: $(cat "$scratch/rpmlint")"
+}
+
+check_rpm_metadata() {
+	need rpm
+	rpm -qpL "$(rpm_file)" 2>/dev/null | grep -qx /usr/share/doc/uptime-ms/LICENSE ||
+		fail "the .rpm does not mark LICENSE as its licence"
+	[ "$(rpm -qp --qf '%{VERSION}' "$(rpm_file)" 2>/dev/null)" = "$UPTIME_MS_VERSION" ] ||
+		fail "the .rpm's version"
+	if [ "$UPTIME_MS_STATIC" = 1 ]; then
+		! rpm -qpR "$(rpm_file)" 2>/dev/null | grep -v '^rpmlib(' || fail "a static build requires something"
+	fi
+}
+
+check_rpm_installs() {
+	need rpm mandoc col
+	root=$scratch/rpm-root
+	mkdir -p "$root"
+	# Debian's rpm warns that it is not Debian's package manager.
+	rpm --root "$root" --initdb 2>/dev/null
+	rpm --root "$root" -i --nodeps "$(rpm_file)" 2>"$scratch/rpm-err" ||
+		fail "rpm -i failed: $(cat "$scratch/rpm-err")"
+	check_figure "$root/usr/bin/uptime-ms"
+	check_page "$root/usr/share/man/man1/uptime-ms.1.gz"
+}
+
+check_tgz_unpacks() {
+	need mandoc col
+	root=$UPTIME_MS_UNPACKED/tgz
+	check_figure "$root/bin/uptime-ms"
+	check_page "$root/share/man/man1/uptime-ms.1"
+	cmp -s "$root/share/doc/uptime-ms/LICENSE" "$source/LICENSE" || fail "the licence"
 }
 
 # Two clean builds in two trees, a second apart, with SOURCE_DATE_EPOCH unset.
@@ -218,8 +247,8 @@ check_reproducible() {
 	need rpmbuild
 	unset SOURCE_DATE_EPOCH
 	for tree in one two; do
-		fresh_build "$scratch/$tree" "$@"
-		fresh_packages "$scratch/$tree" || fail "cpack failed: $(cat "$scratch/$tree.log")"
+		fresh_build "$scratch/$tree"
+		pack "$scratch/$tree" "$scratch/$tree/packages" || fail "cpack failed: $(cat "$scratch/$tree.log")"
 		sleep 1
 	done
 	count=0
@@ -232,89 +261,77 @@ check_reproducible() {
 	[ "$count" -eq 3 ] || fail "expected a .deb, an .rpm and a .tar.gz, found $count packages"
 }
 
-# A dynamic package carries its dependencies, or is not made at all.
-check_dynamic() {
+# A dynamic package carries its dependencies.
+check_dynamic_depends() {
 	need dpkg-shlibdeps rpmbuild rpm dpkg-deb
-	fresh_build "$scratch/dynamic" -DUPTIME_MS_LIBC=system -DUPTIME_MS_STATIC=OFF "$@"
-	fresh_packages "$scratch/dynamic" || fail "cpack failed: $(cat "$scratch/dynamic.log")"
-	deb=$(ls "$scratch/dynamic/packages"/*.deb)
-	dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the dynamic .deb does not depend on libc6"
-	rpm=$(ls "$scratch/dynamic/packages"/*.rpm)
-	rpm -qpR "$rpm" 2>/dev/null | grep -q '^libc\.so\.6' ||
+	fresh_build "$scratch/dynamic" -DUPTIME_MS_STATIC=OFF
+	pack "$scratch/dynamic" "$scratch/packages" || fail "cpack failed: $(cat "$scratch/dynamic.log")"
+	dpkg-deb -f "$scratch/packages"/*.deb Depends | grep -q 'libc6' ||
+		fail "the dynamic .deb does not depend on libc6"
+	rpm -qpR "$scratch/packages"/*.rpm 2>/dev/null | grep -q '^libc\.so\.6' ||
 		fail "the dynamic .rpm does not require libc.so.6"
-	if PATH=/nonexistent fresh_packages "$scratch/dynamic" -G DEB; then
-		fail "a dynamic .deb was made without dpkg-shlibdeps"
-	fi
-	grep -q 'dpkg-shlibdeps is needed' "$scratch/dynamic.log" ||
-		fail "cpack did not say why: $(cat "$scratch/dynamic.log")"
 }
 
-# The package names the architecture the binary was built for.
-check_cross() {
-	need rpmbuild rpm dpkg-deb
-	fresh_build "$scratch/cross" "$@"
-	fresh_packages "$scratch/cross" || fail "cpack failed: $(cat "$scratch/cross.log")"
-	program=$scratch/cross/uptime-ms
-	deb=$(ls "$scratch/cross/packages"/*.deb)
-	rpm=$(ls "$scratch/cross/packages"/*.rpm)
-	check_architecture "$deb" "$rpm" "$program"
-	dpkg-deb -x "$deb" "$scratch/cross/unpacked"
-	packed=$(fact machine "$scratch/cross/unpacked/usr/bin/uptime-ms") || exit 1
-	built=$(fact machine "$program") || exit 1
-	[ "$packed" = "$built" ] || fail "the .deb carries a $packed binary, not $built"
+# Without dpkg-shlibdeps a dynamic .deb would depend on nothing: none is made.
+check_dynamic_needs_shlibdeps() {
+	need dpkg-shlibdeps
+	fresh_build "$scratch/dynamic" -DUPTIME_MS_STATIC=OFF
+	if PATH=/nonexistent pack "$scratch/dynamic" "$scratch/packages" -G DEB; then
+		fail "cpack made a dynamic .deb without dpkg-shlibdeps"
+	fi
+	grep -q 'dpkg-shlibdeps' "$scratch/dynamic.log" || fail "cpack did not name dpkg-shlibdeps"
+	! ls "$scratch/packages"/*.deb >/dev/null 2>&1 || fail "a .deb was made all the same"
 }
 
 # Other install directories reach the packages, and install as configured.
 check_layout() {
 	need rpmbuild rpm dpkg-deb man mandoc col
-	fresh_build "$scratch/layout" -DCMAKE_INSTALL_MANDIR=man \
-	    -DCMAKE_INSTALL_DOCDIR=doc/uptime-ms -DCPACK_PACKAGING_INSTALL_PREFIX=/opt/uptime-ms "$@"
-	fresh_packages "$scratch/layout" || fail "cpack failed: $(cat "$scratch/layout.log")"
-	deb=$(ls "$scratch/layout/packages"/*.deb)
-	dpkg-deb -c "$deb" >"$scratch/listing"
-	for file in ./opt/uptime-ms/bin/uptime-ms ./opt/uptime-ms/man/man1/uptime-ms.1.gz \
+	fresh_build "$scratch/layout" -DCMAKE_INSTALL_BINDIR=sbin -DCMAKE_INSTALL_MANDIR=man \
+	    -DCMAKE_INSTALL_DOCDIR=doc/uptime-ms -DCPACK_PACKAGING_INSTALL_PREFIX=/opt/uptime-ms
+	pack "$scratch/layout" "$scratch/packages" || fail "cpack failed: $(cat "$scratch/layout.log")"
+	dpkg-deb -c "$scratch/packages"/*.deb >"$scratch/listing"
+	for file in ./opt/uptime-ms/sbin/uptime-ms ./opt/uptime-ms/man/man1/uptime-ms.1.gz \
 	    ./opt/uptime-ms/doc/uptime-ms/copyright ./opt/uptime-ms/doc/uptime-ms/changelog.gz; do
 		grep -q " $file\$" "$scratch/listing" || fail "$file is not in the .deb"
 	done
-	rpm=$(ls "$scratch/layout/packages"/*.rpm)
+	rpm=$(ls "$scratch/packages"/*.rpm)
 	rpm -qpL "$rpm" 2>/dev/null | grep -qx /opt/uptime-ms/doc/uptime-ms/LICENSE ||
 		fail "the .rpm does not mark its LICENSE as its licence"
-	rpm -qpl "$rpm" 2>/dev/null | grep -qx /opt/uptime-ms/man/man1/uptime-ms.1.gz ||
-		fail "the .rpm has no page at /opt/uptime-ms/man/man1/uptime-ms.1.gz"
-	check_install "$cmake" "$scratch/layout" Release man
+	for file in /opt/uptime-ms/sbin/uptime-ms /opt/uptime-ms/man/man1/uptime-ms.1.gz; do
+		rpm -qpl "$rpm" 2>/dev/null | grep -qx "$file" || fail "$file is not in the .rpm"
+	done
+	install_into option "$scratch/layout" "$scratch/stage" /opt/uptime-ms
+	check_installed "$scratch/stage/opt/uptime-ms" sbin man
 }
 
 # A processor the architecture table lacks: the build and the install work,
-# and cpack stops, naming the processor and the table.
-check_unlisted() {
-	fresh_build "$scratch/unlisted" "$@"
-	DESTDIR=$scratch/unlisted-stage "$cmake" --install "$scratch/unlisted" >/dev/null ||
+# and cpack stops, naming the processor, and makes nothing.
+check_unlisted_processor() {
+	fresh_build "$scratch/unlisted"
+	DESTDIR=$scratch/stage "$UPTIME_MS_CMAKE" --install "$scratch/unlisted" >/dev/null ||
 		fail "installing a build for an unlisted processor failed"
-	if fresh_packages "$scratch/unlisted"; then
+	if pack "$scratch/unlisted" "$scratch/packages"; then
 		fail "cpack made packages for an unlisted processor"
 	fi
-	# CMake folds long messages; read them as one line.
-	tr -s ' \n' '  ' <"$scratch/unlisted.log" |
-		grep -q "no DEB architecture is known for the processor 'riscv64': add it to the architecture table in cmake/packaging.cmake" ||
-		fail "cpack did not say why: $(cat "$scratch/unlisted.log")"
-	! ls "$scratch/unlisted/packages"/*.deb >/dev/null 2>&1 || fail "a .deb was made all the same"
+	grep -q "riscv64" "$scratch/unlisted.log" || fail "cpack did not name the processor"
+	! ls "$scratch/packages"/*.deb "$scratch/packages"/*.rpm >/dev/null 2>&1 ||
+		fail "a package was made all the same"
 }
 
 # One .tar.gz of exactly the last commit's files, and its checksum.
-check_source() {
+check_source_archive() {
 	need git sha256sum
-	cmake=$1 build=$2 source=$3 name=$4
 	git -C "$source" rev-parse --verify -q HEAD >/dev/null 2>&1 || {
 		echo "skipped: $source is not a git checkout with a commit" >&2
 		exit 77
 	}
-	"$cmake" --build "$build" --target dist >"$scratch/dist.log" 2>&1 ||
+	build=$UPTIME_MS_BUILD_DIR name=$UPTIME_MS_NAME
+	"$UPTIME_MS_CMAKE" --build "$build" --target dist >"$scratch/dist.log" 2>&1 ||
 		fail "the dist target failed: $(cat "$scratch/dist.log")"
-	archive=$build/$name.tar.gz
 	(cd "$build" && sha256sum -c --status "$name.tar.gz.sha256") ||
 		fail "$name.tar.gz.sha256 does not check out"
-	tar -tzf "$archive" >"$scratch/listing" || fail "$archive is not a .tar.gz"
-	grep -v "^$name/" "$scratch/listing" && fail "files outside $name/ in $archive"
+	tar -tzf "$build/$name.tar.gz" >"$scratch/listing" || fail "$name.tar.gz is not a .tar.gz"
+	! grep -v "^$name/" "$scratch/listing" || fail "files outside $name/"
 	sed -n "s|^$name/||p" "$scratch/listing" | grep -v -e '/$' -e '^$' | LC_ALL=C sort >"$scratch/packed"
 	git -C "$source" ls-tree -r --name-only HEAD | LC_ALL=C sort >"$scratch/committed"
 	diff "$scratch/committed" "$scratch/packed" >"$scratch/diff" ||
@@ -324,11 +341,11 @@ check_source() {
 # The FreeBSD port's packing list is what the install puts under its prefix,
 # with the page compressed as the ports framework does, and its version is
 # the project's.
-check_port() {
-	cmake=$1 build=$2 config=$3 source=$4 version=$5
+check_freebsd_port() {
 	port=$source/packaging/freebsd
 	stage=$scratch/port-stage
-	DESTDIR=$stage "$cmake" --install "$build" --config "$config" --prefix /usr/local >/dev/null
+	DESTDIR=$stage "$UPTIME_MS_CMAKE" --install "$UPTIME_MS_BUILD_DIR" --config "$UPTIME_MS_CONFIG" \
+	    --prefix /usr/local >/dev/null
 	(cd "$stage/usr/local" && find . -type f | sed 's|^\./||') |
 		sed -e 's|^\(share/man/man[0-9]/.*\)$|\1.gz|' \
 		    -e 's|^share/doc/uptime-ms/|%%PORTDOCS%%%%DOCSDIR%%/|' |
@@ -336,23 +353,19 @@ check_port() {
 	LC_ALL=C sort "$port/pkg-plist" >"$scratch/plist"
 	diff "$scratch/plist" "$scratch/installed" >"$scratch/diff" ||
 		fail "pkg-plist is not what installs (< pkg-plist, > installed): $(cat "$scratch/diff")"
-	grep -Eq "^DISTVERSION=[[:space:]]+$version\$" "$port/Makefile" ||
-		fail "the port's DISTVERSION is not $version"
+	grep -Eq "^DISTVERSION=[[:space:]]+$UPTIME_MS_VERSION\$" "$port/Makefile" ||
+		fail "the port's DISTVERSION is not $UPTIME_MS_VERSION"
 	[ -s "$port/pkg-descr" ] || fail "the port has no pkg-descr"
 }
 
-what=${1-}
-[ "$#" -gt 0 ] && shift
-case $what in
-man) check_man "$1" ;;
-install) check_install "$@" ;;
-package) check_package "$@" ;;
-source) check_source "$@" ;;
-port) check_port "$@" ;;
-reproducible | dynamic | cross | layout | unlisted)
-	cmake=$1 cpack=$2 generator=$3 make=$4 source=$5 describe=$6
-	shift 6
-	"check_$what" "$@"
+case ${1-} in
+man_lint | man_sections | make_packages | checksums | deb_lintian | deb_control | \
+    deb_installs | rpm_rpmlint | rpm_metadata | rpm_installs | tgz_unpacks | reproducible | \
+    dynamic_depends | dynamic_needs_shlibdeps | layout | unlisted_processor | source_archive | \
+    freebsd_port)
+	"check_$1"
 	;;
-*) fail "usage: see the comment at the top of $0" ;;
+install_prefix_option) check_install_prefix option ;;
+install_prefix_variable) check_install_prefix variable ;;
+*) fail "usage: $0 CHECK (see its comment)" ;;
 esac

@@ -2,13 +2,8 @@ cmake_policy(VERSION 3.25)
 # Run by cpack on the staged files before it packs them.  The paths come from
 # the build's configured directories; a file that is not where they say is an
 # error, not something to skip.
-set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
-if(CPACK_PACKAGING_INSTALL_PREFIX)
-  string(APPEND root ${CPACK_PACKAGING_INSTALL_PREFIX})
-elseif(CPACK_GENERATOR MATCHES "^(DEB|RPM)$")
-  string(APPEND root /usr)
-endif()
-set(program ${root}/bin/uptime-ms)
+set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
+set(program ${root}/${CPACK_UPTIME_MS_BINDIR}/uptime-ms)
 set(page ${root}/${CPACK_UPTIME_MS_MANDIR}/man1/uptime-ms.1)
 set(doc ${root}/${CPACK_UPTIME_MS_DOCDIR})
 foreach(file IN ITEMS ${program} ${page} ${doc}/LICENSE)

@@ -1,0 +1,32 @@
+# The program's targets, included by the top level and by each build flavour
+# of the test suite (tests/flavour), so that every flavour is built as users
+# build the program.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+include(${CMAKE_CURRENT_LIST_DIR}/libc.cmake)
+
+add_library(uptime-ms-warnings INTERFACE)
+target_compile_options(uptime-ms-warnings INTERFACE -Wall -Wextra -Wpedantic -Wconversion)
+
+set(UPTIME_MS_SANITIZERS "" CACHE STRING
+  "Sanitizers for the program and the test suite, as for -fsanitize= (dynamic builds only)")
+add_library(uptime-ms-sanitizers INTERFACE)
+if(UPTIME_MS_SANITIZERS)
+  if(UPTIME_MS_STATIC)
+    message(FATAL_ERROR "UPTIME_MS_SANITIZERS needs a dynamic build: -DUPTIME_MS_LIBC=system -DUPTIME_MS_STATIC=OFF")
+  endif()
+  target_compile_options(uptime-ms-sanitizers INTERFACE
+    -fsanitize=${UPTIME_MS_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(uptime-ms-sanitizers INTERFACE -fsanitize=${UPTIME_MS_SANITIZERS})
+endif()
+
+# The program's object code, which the test suite also links with its clock
+# stand-in.
+add_library(uptime-ms-main OBJECT ${CMAKE_CURRENT_LIST_DIR}/../src/main.cpp)
+target_link_libraries(uptime-ms-main
+  PRIVATE uptime-ms-warnings
+  PUBLIC uptime-ms-libc uptime-ms-sanitizers)
+
+add_executable(uptime-ms)
+target_link_libraries(uptime-ms PRIVATE uptime-ms-main)

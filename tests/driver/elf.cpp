@@ -1,0 +1,386 @@
+// SPDX-License-Identifier: BSD-2-Clause
+#include "elf.hpp"
+
+#include <elf.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+// The ABI tag note has this type under both owners, "GNU" and "FreeBSD".
+constexpr std::uint32_t abi_tag_note = 1;
+
+template <int Bits> struct ElfTypes;
+template <> struct ElfTypes<32> {
+	using Ehdr = Elf32_Ehdr;
+	using Phdr = Elf32_Phdr;
+	using Shdr = Elf32_Shdr;
+	using Sym = Elf32_Sym;
+	using Dyn = Elf32_Dyn;
+	using Nhdr = Elf32_Nhdr;
+	using Verneed = Elf32_Verneed;
+	using Vernaux = Elf32_Vernaux;
+	using Versym = Elf32_Half;
+	static unsigned char bind(unsigned char info)
+	{
+		return ELF32_ST_BIND(info);
+	}
+};
+template <> struct ElfTypes<64> {
+	using Ehdr = Elf64_Ehdr;
+	using Phdr = Elf64_Phdr;
+	using Shdr = Elf64_Shdr;
+	using Sym = Elf64_Sym;
+	using Dyn = Elf64_Dyn;
+	using Nhdr = Elf64_Nhdr;
+	using Verneed = Elf64_Verneed;
+	using Vernaux = Elf64_Vernaux;
+	using Versym = Elf64_Half;
+	static unsigned char bind(unsigned char info)
+	{
+		return ELF64_ST_BIND(info);
+	}
+};
+
+class ElfFile
+{
+public:
+	explicit ElfFile(const std::string &path) : path_(path)
+	{
+		std::ifstream file {path, std::ios::binary};
+		if (!file)
+			throw std::runtime_error("cannot read " + path);
+		bytes_.assign(std::istreambuf_iterator<char>(file), {});
+		if (bytes_.size() < EI_NIDENT ||
+		    bytes_.compare(0, SELFMAG, ELFMAG, SELFMAG) != 0)
+			throw std::runtime_error("not an ELF file: " + path);
+		const unsigned char one[2] = {1, 0};
+		std::uint16_t probe = 0;
+		std::memcpy(&probe, one, sizeof probe);
+		const bool host_big_endian = probe != 1;
+		swap_ = (bytes_[EI_DATA] == ELFDATA2MSB) != host_big_endian;
+	}
+
+	[[nodiscard]] unsigned char ident(int index) const
+	{
+		return static_cast<unsigned char>(
+		    bytes_[static_cast<std::size_t>(index)]);
+	}
+
+	// A structure at an offset, its fields still in the file's order.
+	template <class T> [[nodiscard]] T at(std::uint64_t offset) const
+	{
+		static_assert(std::is_trivially_copyable_v<T>);
+		T value;
+		std::memcpy(&value, span(offset, sizeof value), sizeof value);
+		return value;
+	}
+
+	// One field in the host's byte order.
+	template <class T> [[nodiscard]] T host(T value) const
+	{
+		static_assert(std::is_integral_v<T>);
+		auto bits = static_cast<std::uint64_t>(
+		    static_cast<std::make_unsigned_t<T>>(value));
+		if (!swap_)
+			return value;
+		std::uint64_t swapped = 0;
+		for (std::size_t i = 0; i < sizeof value; ++i) {
+			swapped = swapped << 8U | (bits & 0xffU);
+			bits >>= 8U;
+		}
+		return static_cast<T>(
+		    static_cast<std::make_unsigned_t<T>>(swapped));
+	}
+
+	// A NUL-terminated string in the given range of the file.
+	[[nodiscard]] std::string string_at(std::uint64_t table,
+	    std::uint64_t table_size, std::uint64_t index) const
+	{
+		if (index >= table_size)
+			throw std::runtime_error(path_ + ": bad string index");
+		const char *start = span(table + index, table_size - index);
+		const std::size_t room = size(table_size - index);
+		return {start, strnlen(start, room)};
+	}
+
+	[[nodiscard]] std::string text(
+	    std::uint64_t offset, std::uint64_t length) const
+	{
+		const char *start = span(offset, length);
+		return {start, strnlen(start, size(length))};
+	}
+
+private:
+	[[nodiscard]] std::size_t size(std::uint64_t n) const
+	{
+		if (n > bytes_.size())
+			throw std::runtime_error(
+			    path_ + ": truncated ELF file");
+		return static_cast<std::size_t>(n);
+	}
+
+	[[nodiscard]] const char *span(
+	    std::uint64_t offset, std::uint64_t length) const
+	{
+		const std::size_t start = size(offset);
+		if (bytes_.size() - start < size(length))
+			throw std::runtime_error(
+			    path_ + ": truncated ELF file");
+		return bytes_.data() + start;
+	}
+
+	std::string path_;
+	std::string bytes_;
+	bool swap_ = false;
+};
+
+template <int Bits>
+ElfFacts
+read_elf(const ElfFile &file)
+{
+	using T = ElfTypes<Bits>;
+	const auto h = [&file](auto value) { return file.host(value); };
+	ElfFacts facts;
+	facts.elf_class = Bits;
+	facts.os_abi = file.ident(EI_OSABI);
+	const auto header = file.at<typename T::Ehdr>(0);
+	facts.machine = h(header.e_machine);
+
+	for (unsigned i = 0; i < h(header.e_phnum); ++i) {
+		const auto segment =
+		    file.at<typename T::Phdr>(h(header.e_phoff) +
+		        std::uint64_t {i} * h(header.e_phentsize));
+		if (h(segment.p_type) == PT_INTERP)
+			facts.interpreter =
+			    file.text(h(segment.p_offset), h(segment.p_filesz));
+	}
+
+	std::vector<typename T::Shdr> sections;
+	for (unsigned i = 0; i < h(header.e_shnum); ++i)
+		sections.push_back(file.at<typename T::Shdr>(h(header.e_shoff) +
+		    std::uint64_t {i} * h(header.e_shentsize)));
+	if (!sections.empty()) {
+		const auto &names = sections.at(h(header.e_shstrndx));
+		// The first section is the null one, with no name.
+		for (std::size_t i = 1; i < sections.size(); ++i)
+			facts.sections.insert(file.string_at(h(names.sh_offset),
+			    h(names.sh_size), h(sections[i].sh_name)));
+	}
+	const auto linked = [&](const typename T::Shdr &section) {
+		const auto &strings = sections.at(h(section.sh_link));
+		return std::pair {h(strings.sh_offset), h(strings.sh_size)};
+	};
+	const auto find = [&](std::uint32_t type) {
+		return std::find_if(sections.begin(), sections.end(),
+		    [&](const auto &s) { return h(s.sh_type) == type; });
+	};
+
+	// Symbols from elsewhere: the full table where there is one (an
+	// object, an unstripped binary), else the dynamic one.
+	auto symtab = find(SHT_SYMTAB);
+	if (symtab == sections.end())
+		symtab = find(SHT_DYNSYM);
+	if (symtab != sections.end()) {
+		const auto [strings, strings_size] = linked(*symtab);
+		const std::uint64_t count =
+		    h(symtab->sh_size) / sizeof(typename T::Sym);
+		for (std::uint64_t s = 1; s < count; ++s) {
+			const auto symbol = file.at<typename T::Sym>(
+			    h(symtab->sh_offset) + s * sizeof(typename T::Sym));
+			const unsigned bind = T::bind(symbol.st_info);
+			if (h(symbol.st_shndx) != SHN_UNDEF ||
+			    (bind != STB_GLOBAL && bind != STB_WEAK))
+				continue;
+			std::string name = file.string_at(
+			    strings, strings_size, h(symbol.st_name));
+			if (!name.empty())
+				facts.undefined.insert(std::move(name));
+		}
+	}
+
+	std::map<unsigned, std::string> version_names;
+	if (const auto verneed = find(SHT_GNU_verneed);
+	    verneed != sections.end()) {
+		const auto [strings, strings_size] = linked(*verneed);
+		std::uint64_t at = h(verneed->sh_offset);
+		for (unsigned n = 0; n < h(verneed->sh_info); ++n) {
+			const auto need = file.at<typename T::Verneed>(at);
+			std::uint64_t aux_at = at + h(need.vn_aux);
+			for (unsigned a = 0; a < h(need.vn_cnt); ++a) {
+				const auto aux =
+				    file.at<typename T::Vernaux>(aux_at);
+				version_names[h(aux.vna_other)] =
+				    file.string_at(
+				        strings, strings_size, h(aux.vna_name));
+				aux_at += h(aux.vna_next);
+			}
+			at += h(need.vn_next);
+		}
+	}
+	if (const auto dynsym = find(SHT_DYNSYM); dynsym != sections.end()) {
+		const auto [strings, strings_size] = linked(*dynsym);
+		const auto versym = find(SHT_GNU_versym);
+		const std::uint64_t count =
+		    h(dynsym->sh_size) / sizeof(typename T::Sym);
+		for (std::uint64_t s = 1; s < count; ++s) {
+			const auto symbol = file.at<typename T::Sym>(
+			    h(dynsym->sh_offset) + s * sizeof(typename T::Sym));
+			// A weak import may be missing altogether (crtbegin.o's
+			// _Jv_RegisterClasses is): no library is asked for it.
+			if (h(symbol.st_shndx) != SHN_UNDEF ||
+			    T::bind(symbol.st_info) != STB_GLOBAL)
+				continue;
+			std::string version;
+			if (versym != sections.end()) {
+				const unsigned index = 0x7fffU &
+				    h(file.at<typename T::Versym>(
+				        h(versym->sh_offset) +
+				        s * sizeof(typename T::Versym)));
+				const auto named = version_names.find(index);
+				if (named != version_names.end())
+					version = named->second;
+			}
+			facts.import_versions[file.string_at(strings,
+			    strings_size, h(symbol.st_name))] = version;
+		}
+	}
+
+	for (const auto &section : sections) {
+		if (h(section.sh_type) == SHT_DYNAMIC) {
+			const auto [strings, strings_size] = linked(section);
+			const std::uint64_t count =
+			    h(section.sh_size) / sizeof(typename T::Dyn);
+			for (std::uint64_t e = 0; e < count; ++e) {
+				const auto entry = file.at<typename T::Dyn>(
+				    h(section.sh_offset) +
+				    e * sizeof(typename T::Dyn));
+				if (h(entry.d_tag) == DT_NULL)
+					break;
+				if (h(entry.d_tag) == DT_NEEDED)
+					facts.needed.push_back(file.string_at(
+					    strings, strings_size,
+					    // <elf.h> gives the value as a
+					    // union.
+					    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-union-access)
+					    h(entry.d_un.d_val)));
+			}
+		}
+		if (h(section.sh_type) != SHT_NOTE)
+			continue;
+		// Notes are padded to their section's alignment, 4 or 8.
+		const std::uint64_t pad = h(section.sh_addralign) >= 8 ? 8 : 4;
+		const auto padded = [pad](std::uint64_t n) {
+			return (n + pad - 1) / pad * pad;
+		};
+		const std::uint64_t end =
+		    h(section.sh_offset) + h(section.sh_size);
+		for (std::uint64_t at = h(section.sh_offset);
+		     at + sizeof(typename T::Nhdr) <= end;) {
+			const auto note = file.at<typename T::Nhdr>(at);
+			const std::uint64_t name_at = at + sizeof note;
+			if (h(note.n_type) == abi_tag_note)
+				facts.abi_notes.insert(
+				    file.text(name_at, h(note.n_namesz)));
+			at = name_at + padded(h(note.n_namesz)) +
+			    padded(h(note.n_descsz));
+		}
+	}
+	return facts;
+}
+
+// The entry of a table that matches, or an error that names what was sought.
+template <class Entry, class Matches>
+const Entry &
+entry_where(
+    const std::vector<Entry> &table, Matches matches, const std::string &what)
+{
+	const auto found = std::find_if(table.begin(), table.end(), matches);
+	if (found == table.end())
+		throw std::invalid_argument("unknown " + what);
+	return *found;
+}
+
+const std::vector<CLibrary> &
+c_libraries()
+{
+	static const std::vector<CLibrary> table = {
+	    {"freebsd", "FreeBSD", ELFOSABI_FREEBSD, "/libexec/ld-elf.so.1",
+	        "FBSD_1.", {"libc.so.7"}, "__stdoutp"},
+	    {"glibc", "GNU", ELFOSABI_NONE, "/ld-linux", nullptr, {}, "stdout"},
+	    {"musl", nullptr, ELFOSABI_NONE, "/ld-musl-", nullptr, {},
+	        "stdout"},
+	};
+	return table;
+}
+
+const std::vector<Machine> &
+machines()
+{
+	static const std::vector<Machine> table = {
+	    {"EM_X86_64", EM_X86_64, 64, "amd64", "x86_64"},
+	    {"EM_386", EM_386, 32, "i386", "i686"},
+	    {"EM_AARCH64", EM_AARCH64, 64, "arm64", "aarch64"},
+	    {"EM_ARM", EM_ARM, 32, "armhf", "armv7hl"},
+	    {"EM_S390", EM_S390, 64, "s390x", "s390x"},
+	    {"EM_PPC64", EM_PPC64, 64, "ppc64el", "ppc64le"},
+	    {"EM_RISCV", EM_RISCV, 64, "riscv64", "riscv64"},
+	};
+	return table;
+}
+
+} // namespace
+
+ElfFacts
+elf_facts(const std::string &path)
+{
+	const ElfFile file(path);
+	return file.ident(EI_CLASS) == ELFCLASS64 ? read_elf<64>(file)
+	                                          : read_elf<32>(file);
+}
+
+const CLibrary &
+c_library_named(const std::string &name)
+{
+	return entry_where(
+	    c_libraries(),
+	    [&name](const CLibrary &library) { return name == library.name; },
+	    "C library " + name);
+}
+
+// Which library a linked binary carries the marks of: its ABI note, or,
+// for musl, which leaves none, the absence of any.
+std::string
+c_library_of(const ElfFacts &facts)
+{
+	const auto marked = std::find_if(c_libraries().begin(),
+	    c_libraries().end(), [&facts](const CLibrary &library) {
+		    return library.abi_note != nullptr &&
+		        facts.abi_notes.contains(library.abi_note);
+	    });
+	return marked != c_libraries().end() ? marked->name : "musl";
+}
+
+const Machine &
+machine_named(const std::string &name)
+{
+	return entry_where(
+	    machines(), [&name](const Machine &m) { return name == m.name; },
+	    "ELF machine " + name);
+}
+
+const Machine &
+machine_numbered(unsigned number)
+{
+	return entry_where(
+	    machines(),
+	    [number](const Machine &m) { return number == m.number; },
+	    "ELF machine " + std::to_string(number));
+}

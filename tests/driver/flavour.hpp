@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: BSD-2-Clause
+//
+// The build flavour whose files the driver's cases check, as
+// tests/CMakeLists.txt declares it, and what the cases share about it.
+#pragma once
+
+#include "launch.hpp"
+
+#include <cstdint>
+#include <string>
+
+struct Flavour {
+	std::string program; // the program as the flavour builds it
+	std::string standin; // its object code, the clock call stood in
+	std::string clock_misuse; // the stand-in's misuse fixture
+	std::string object; // the program's object file
+	std::string emulator; // what runs its binaries here, if not native
+	int long_bits = 0;
+	int time_bits = 0;
+	int elf_class = 0;
+	unsigned elf_machine = 0;
+	std::string libc; // glibc, musl or freebsd
+	bool is_static = false;
+	// A locale a case needs that is missing fails the case, not skips it.
+	bool require_locales = false;
+};
+
+const Flavour &flavour();
+
+// A run of one of the flavour's programs, under its emulator if it has one.
+Launch launch_of(const std::string &program);
+
+// Every case table names its cases; one function turns that into
+// GoogleTest's case names.
+constexpr auto case_name = [](const auto &info) {
+	return std::string(info.param.name);
+};
+
+std::int64_t long_max();
+std::int64_t long_min();

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: BSD-2-Clause
+//
+// The binary each package carries, as the packaging fixture unpacked it,
+// read with the suite's ELF reader; and the architecture each package names.
+// Its options (tests/packaging.cmake gives them):
+//   --unpacked=DIR   the fixture's directory: deb/, rpm/ and tgz/ hold each
+//                    package's files as they install
+//   --packages=DIR   the packages themselves
+//   --prefix=DIR     where the .deb and .rpm install (/usr)
+//   --bindir=DIR     the program's directory below the prefix
+//   --built=PATH     the program as the build made it
+//   --libc=NAME      the C library it must be linked against
+//   --dpkg-deb=PATH --rpm=PATH   the packaging tools
+#include "elf.hpp"
+#include "launch.hpp"
+#include "options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+const Options *given; // NOLINT: set once, in main
+
+std::string
+setting(const char *name)
+{
+	return (*given)(name);
+}
+
+struct Format {
+	const char *name;
+	const char *directory; // below --unpacked
+	bool under_prefix; // the .tar.gz holds the prefix's contents
+	const char *extension;
+};
+
+void
+PrintTo(const Format &format, std::ostream *os)
+{
+	*os << format.name;
+}
+
+std::string
+packed_program(const Format &format)
+{
+	std::string path = setting("unpacked") + "/" + format.directory;
+	if (format.under_prefix)
+		path += setting("prefix");
+	return path + "/" + setting("bindir") + "/uptime-ms";
+}
+
+class Packaged : public testing::TestWithParam<Format>
+{
+protected:
+	[[nodiscard]] static ElfFacts facts()
+	{
+		return elf_facts(packed_program(GetParam()));
+	}
+};
+
+TEST_P(Packaged, CarriesTheBuildsMachineAndCLibrary)
+{
+	const ElfFacts packed = facts();
+	const ElfFacts built = elf_facts(setting("built"));
+	EXPECT_EQ(packed.elf_class, built.elf_class);
+	EXPECT_EQ(packed.machine, built.machine);
+	EXPECT_EQ(c_library_of(packed), setting("libc"));
+}
+
+// The compiler's version note and the symbol table are of no use to a user.
+TEST_P(Packaged, IsStrippedOfTheCompilerNoteAndSymbols)
+{
+	const ElfFacts packed = facts();
+	EXPECT_FALSE(packed.sections.contains(".comment"));
+	EXPECT_FALSE(packed.sections.contains(".symtab"));
+}
+
+std::string
+package_file(const Format &format)
+{
+	for (const auto &entry :
+	    std::filesystem::directory_iterator(setting("packages")))
+		if (entry.path().extension() == format.extension)
+			return entry.path().string();
+	throw std::runtime_error(std::string("no ") + format.extension +
+	    " in " + setting("packages"));
+}
+
+const auto format_name = [](const auto &info) {
+	return std::string(info.param.name);
+};
+
+INSTANTIATE_TEST_SUITE_P(Each, Packaged,
+    testing::Values(Format {"Deb", "deb", true, ".deb"},
+        Format {"Rpm", "rpm", true, ".rpm"},
+        Format {"Tgz", "tgz", false, ".gz"}),
+    format_name);
+
+class Architecture : public Packaged
+{
+};
+
+// Each packaging system's own word for the machine of the binary it carries.
+TEST_P(Architecture, NamesTheMachineOfItsBinary)
+{
+	const Format &format = GetParam();
+	const Machine &machine = machine_numbered(facts().machine);
+	Launch query;
+	std::string expected;
+	if (format.extension == std::string(".deb")) {
+		query.program = setting("dpkg-deb");
+		query.args = {"--field", package_file(format), "Architecture"};
+		expected = std::string(machine.debian) + "\n";
+	} else {
+		query.program = setting("rpm");
+		query.args = {"-qp", "--qf", "%{ARCH}", package_file(format)};
+		expected = machine.rpm;
+	}
+	const Outcome outcome = run(query);
+	EXPECT_PRED1(testing::ExitedWithCode(0), outcome.wait_status)
+	    << outcome.err;
+	EXPECT_EQ(outcome.out, expected);
+}
+
+// A .tar.gz names no architecture.
+INSTANTIATE_TEST_SUITE_P(Each, Architecture,
+    testing::Values(Format {"Deb", "deb", true, ".deb"},
+        Format {"Rpm", "rpm", true, ".rpm"}),
+    format_name);
+
+} // namespace
+
+int
+main(int argc, char **argv)
+{
+	testing::InitGoogleTest(&argc, argv);
+	if (testing::GTEST_FLAG(list_tests))
+		return RUN_ALL_TESTS();
+	try {
+		static const Options options(argc, argv);
+		given = &options;
+	} catch (const std::exception &e) {
+		std::cerr << "uptime-ms-package-test: " << e.what() << '\n';
+		return 2;
+	}
+	return RUN_ALL_TESTS();
+}

@@ -1,0 +1,246 @@
+# uptime_ms_flavour(NAME ...): the suite's cases for one build flavour.
+#   TOOLCHAIN FILE     cmake/toolchains/FILE.cmake, or "native" for this
+#                      build's compiler; none: this build's own program
+#   SYSTEM NAME        only where the host is this system (Linux, FreeBSD)
+#   EMULATOR PROGRAM   what runs its binaries here (qemu-user)
+#   NOT_RUN_HERE       its binaries are linked but cannot run here
+#   LINK HOW           static, dynamic, or none (nothing can be linked)
+#   MACHINE EM_NAME    the ELF machine, or host
+#   LONG N, TIME N     widths of long and time_t, or host
+#   LIBC NAME          glibc, musl or freebsd
+#   SYSROOT VARIABLE   the cache variable naming the other system's files
+#   PACKAGE "NAMES"    the Debian packages its toolchain needs
+#
+# A flavour with a toolchain is the small project tests/flavour, configured
+# and built in tests/flavours/NAME when this tree is configured: that is the
+# check that its toolchain is here.  A flavour whose toolchain is missing is
+# one skipped case saying what to install, or, with
+# UPTIME_MS_REQUIRE_FLAVOURS, a configure error.  Every build of the suite
+# builds each flavour again, so that it follows every change of the source.
+#
+# Which of the driver's cases apply is the filter its kind of flavour gets,
+# and the case's labels say the rest: the flavour's name, behaviour or
+# built-files, and native, emulated, linked-not-run-here or
+# compiled-not-linked-here, and unsanitized where the sanitizers are on
+# but not in this flavour.
+include_guard()
+
+function(uptime_ms_install_hint packages out)
+  set(${out} "" PARENT_SCOPE)
+  if(packages AND EXISTS /etc/debian_version)
+    set(${out} " (Debian: install ${packages})" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Configures and builds tests/flavour in DIR with SETTINGS, an initial cache,
+# unless it was configured with the same before; sets MISSING_VAR to why it
+# failed, or "".
+function(uptime_ms_flavour_project name dir settings missing_var)
+  set(${missing_var} "" PARENT_SCOPE)
+  string(APPEND settings "# CXXFLAGS=${CMAKE_CXX_FLAGS} LDFLAGS=${CMAKE_EXE_LINKER_FLAGS}\n")
+  set(stamp ${dir}.cmake)
+  if(EXISTS ${stamp} AND EXISTS ${dir}/CMakeCache.txt)
+    file(READ ${stamp} last)
+    if(last STREQUAL "${settings}")
+      return()
+    endif()
+  endif()
+  file(WRITE ${stamp}.new "${settings}")
+  # The user's flags arrive as CMake takes them from the environment, on top
+  # of the toolchain file's own, which a -DCMAKE_CXX_FLAGS would replace.
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env "CXXFLAGS=${CMAKE_CXX_FLAGS}" "LDFLAGS=${CMAKE_EXE_LINKER_FLAGS}"
+      ${CMAKE_COMMAND} --fresh -S ${CMAKE_CURRENT_SOURCE_DIR}/flavour -B ${dir}
+        -G ${CMAKE_GENERATOR} -C ${stamp}.new
+    RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
+  if(NOT failed)
+    set(config ${CMAKE_BUILD_TYPE})
+    if(CMAKE_CONFIGURATION_TYPES)
+      list(GET CMAKE_CONFIGURATION_TYPES 0 config)
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${dir} --config ${config}
+      RESULT_VARIABLE failed OUTPUT_VARIABLE build_log ERROR_VARIABLE build_log)
+    string(APPEND log "${build_log}")
+  endif()
+  file(WRITE ${dir}.log "${log}")
+  if(failed)
+    file(REMOVE ${stamp})
+    set(${missing_var} "its toolchain does not build it (log: tests/flavours/${name}.log)" PARENT_SCOPE)
+  else()
+    file(RENAME ${stamp}.new ${stamp})
+  endif()
+endfunction()
+
+# gtest_discover_tests passes list-valued properties on split; LABELS and
+# FIXTURES_REQUIRED are set here instead, by a script CTest reads just after
+# the one that lists the cases into the variable TEST_LIST.
+function(uptime_ms_discovered_properties test_list labels fixtures)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${test_list}-properties.cmake)
+  set(properties "LABELS [==[${labels}]==]")
+  if(fixtures)
+    string(APPEND properties " FIXTURES_REQUIRED [==[${fixtures}]==]")
+  endif()
+  file(WRITE ${script} "if(${test_list})\n"
+    "  set_tests_properties(\${${test_list}} PROPERTIES ${properties})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
+function(uptime_ms_flavour name)
+  cmake_parse_arguments(PARSE_ARGV 1 flavour "NOT_RUN_HERE"
+    "TOOLCHAIN;SYSTEM;EMULATOR;LINK;MACHINE;LONG;TIME;LIBC;SYSROOT;PACKAGE" "")
+  if(flavour_SYSTEM AND NOT flavour_SYSTEM STREQUAL CMAKE_HOST_SYSTEM_NAME)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY UPTIME_MS_FLAVOURS_HERE ${name})
+  if(UPTIME_MS_FLAVOURS AND NOT name IN_LIST UPTIME_MS_FLAVOURS)
+    return()
+  endif()
+  uptime_ms_install_hint("${flavour_PACKAGE}" hint)
+
+  set(missing "")
+  set(emulator "")
+  if(NOT flavour_TOOLCHAIN)
+    set(program $<TARGET_FILE:uptime-ms>)
+    set(standin $<TARGET_FILE:uptime-ms-standin>)
+    set(clock_misuse $<TARGET_FILE:uptime-ms-clock-misuse>)
+    set(object $<TARGET_OBJECTS:uptime-ms-main>)
+    set(static ${UPTIME_MS_STATIC})
+  else()
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/flavours/${name})
+    set(programs ${dir}/programs/$<CONFIG>)
+    set(program ${programs}/uptime-ms)
+    set(standin ${programs}/uptime-ms-standin)
+    set(clock_misuse ${programs}/uptime-ms-clock-misuse)
+    set(object ${programs}/uptime-ms.o)
+    set(static OFF)
+    if(flavour_LINK STREQUAL "static")
+      set(static ON)
+    endif()
+
+    # The flavour's settings, as an initial cache, so that lists and
+    # flags pass as they are.
+    set(settings "")
+    macro(setting variable value)
+      string(APPEND settings "set(${variable} [==[${value}]==] CACHE STRING \"\")\n")
+    endmacro()
+    setting(CMAKE_MAKE_PROGRAM "${CMAKE_MAKE_PROGRAM}")
+    setting(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_CXX_COMPILER_LAUNCHER}")
+    setting(CMAKE_COMPILE_WARNING_AS_ERROR "${CMAKE_COMPILE_WARNING_AS_ERROR}")
+    setting(UPTIME_MS_LIBC system)
+    setting(UPTIME_MS_STATIC ${static})
+    if(CMAKE_CONFIGURATION_TYPES)
+      setting(CMAKE_CONFIGURATION_TYPES "${CMAKE_CONFIGURATION_TYPES}")
+    else()
+      setting(CMAKE_BUILD_TYPE "${CMAKE_BUILD_TYPE}")
+    endif()
+    foreach(config IN ITEMS DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
+      setting(CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_${config}}")
+    endforeach()
+    if(flavour_TOOLCHAIN STREQUAL "native")
+      setting(CMAKE_CXX_COMPILER "${CMAKE_CXX_COMPILER}")
+    else()
+      setting(CMAKE_TOOLCHAIN_FILE ${PROJECT_SOURCE_DIR}/cmake/toolchains/${flavour_TOOLCHAIN}.cmake)
+      setting(UPTIME_MS_COMPILER_ID ${CMAKE_CXX_COMPILER_ID})
+    endif()
+    if(flavour_LINK STREQUAL "none")
+      # Nothing to link against: even CMake's own checks only compile.
+      setting(UPTIME_MS_COMPILE_ONLY ON)
+      setting(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+    endif()
+    if(flavour_SYSROOT)
+      if(NOT ${flavour_SYSROOT})
+        set(missing "${flavour_SYSROOT} names no FreeBSD headers and libraries (the ci preset takes them from ../shared)")
+      endif()
+      setting(UPTIME_MS_SYSROOT "${${flavour_SYSROOT}}")
+      # What only another system has, the driver's sources included, must
+      # at least compile for it.
+      setting(UPTIME_MS_GTEST_INCLUDE "${UPTIME_MS_GTEST_INCLUDE}")
+    endif()
+    if(flavour_EMULATOR)
+      find_program(UPTIME_MS_EMULATOR_${name} ${flavour_EMULATOR})
+      set(emulator ${UPTIME_MS_EMULATOR_${name}})
+      if(NOT emulator)
+        set(missing "${flavour_EMULATOR} is not installed")
+      endif()
+    endif()
+    if(NOT missing)
+      uptime_ms_flavour_project(${name} ${dir} "${settings}" missing)
+    endif()
+  endif()
+
+  if(missing AND UPTIME_MS_REQUIRE_FLAVOURS)
+    message(FATAL_ERROR "The ${name} flavour is required, but ${missing}${hint}")
+  elseif(missing)
+    message(STATUS "Skipping the ${name} flavour: ${missing}${hint}")
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${missing}${hint}")
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:" LABELS ${name})
+    return()
+  endif()
+  message(STATUS "Testing the ${name} flavour")
+
+  if(flavour_TOOLCHAIN)
+    add_custom_target(uptime-ms-flavour-${name} ALL
+      COMMAND ${CMAKE_COMMAND} --build ${dir} --config $<CONFIG>
+      COMMENT "Building the ${name} flavour"
+      VERBATIM)
+    add_dependencies(uptime-ms-test uptime-ms-flavour-${name})
+    if(flavour_SYSROOT)
+      file(GLOB driver_sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+        ${CMAKE_CURRENT_SOURCE_DIR}/driver/*.cpp)
+      foreach(source IN LISTS driver_sources)
+        get_filename_component(stem ${source} NAME_WE)
+        add_test(NAME ${name}.compiles.${source}
+          COMMAND ${CMAKE_COMMAND} --build ${dir} --config $<CONFIG> --target compiles-${stem})
+        set_tests_properties(${name}.compiles.${source} PROPERTIES
+          TIMEOUT 120 RESOURCE_LOCK flavour-${name} LABELS "${name};compiles")
+      endforeach()
+    endif()
+  endif()
+
+  if(flavour_LINK STREQUAL "none")
+    set(reach compiled-not-linked-here)
+    set(built_filter "Object.*")
+  elseif(flavour_NOT_RUN_HERE)
+    set(reach linked-not-run-here)
+    set(built_filter "Built/*:Object.*")
+  else()
+    set(reach native)
+    if(emulator)
+      set(reach emulated)
+    endif()
+    set(built_filter "Built/*:Object.*")
+  endif()
+  set(labels ${name} ${reach})
+  if(UPTIME_MS_SANITIZERS AND flavour_TOOLCHAIN)
+    list(APPEND labels unsanitized)
+  endif()
+  set(facts --program=${program} --standin=${standin} --clock-misuse=${clock_misuse}
+    --object=${object} --emulator=${emulator} --machine=${flavour_MACHINE}
+    --self=$<TARGET_FILE:uptime-ms-test> --long-bits=${flavour_LONG} --time-bits=${flavour_TIME}
+    --libc=${flavour_LIBC} --static=$<BOOL:${static}>
+    --require-locales=$<BOOL:${UPTIME_MS_REQUIRE_LOCALES}>)
+  set(kinds built-files)
+  if(reach MATCHES "^(native|emulated)$")
+    list(APPEND kinds behaviour)
+  endif()
+  foreach(kind IN LISTS kinds)
+    if(kind STREQUAL "built-files")
+      set(filter ${built_filter})
+    else()
+      set(filter "-Built/*:Object.*")
+    endif()
+    string(MAKE_C_IDENTIFIER "${name}_${kind}" test_list)
+    gtest_discover_tests(uptime-ms-test
+      TEST_PREFIX ${name}.
+      TEST_LIST ${test_list}
+      TEST_FILTER ${filter}
+      NO_PRETTY_VALUES
+      EXTRA_ARGS ${facts}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      # The driver kills a child that hangs; this is the backstop for a
+      # driver that hangs itself.
+      PROPERTIES TIMEOUT 120)
+    uptime_ms_discovered_properties(${test_list} "${labels};${kind}" "")
+  endforeach()
+endfunction()

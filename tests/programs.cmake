@@ -1,0 +1,32 @@
+# The test-only programs beside the program, for the top level's tests and
+# for each build flavour (tests/flavour): copies of an object whose clock
+# calls objcopy sends to clock_standin.cpp (under the name glibc and musl
+# give the call with a 64-bit time_t on a 32-bit machine too), so the C
+# library's own calls still reach the real clock.
+#   uptime-ms-standin       the program's object code, clock stood in
+#   uptime-ms-clock-misuse  clock_misuse.cpp, which misuses the clock on
+#                           request, to show that the stand-in refuses it
+if(NOT CMAKE_OBJCOPY)
+  message(FATAL_ERROR "The test suite needs objcopy (Debian: install binutils)")
+endif()
+add_library(uptime-ms-clock-misuse-main OBJECT ${CMAKE_CURRENT_LIST_DIR}/clock_misuse.cpp)
+target_link_libraries(uptime-ms-clock-misuse-main PRIVATE uptime-ms-warnings uptime-ms-libc)
+
+foreach(program IN ITEMS standin clock-misuse)
+  if(program STREQUAL "standin")
+    set(object_library uptime-ms-main)
+  else()
+    set(object_library uptime-ms-clock-misuse-main)
+  endif()
+  set(object ${CMAKE_CURRENT_BINARY_DIR}/$<CONFIG>/${program}-clock-stood-in.o)
+  add_custom_command(OUTPUT ${object}
+    COMMAND ${CMAKE_OBJCOPY}
+      --redefine-sym clock_gettime=uptime_ms_standin_clock_gettime
+      --redefine-sym __clock_gettime64=uptime_ms_standin_clock_gettime64
+      $<TARGET_OBJECTS:${object_library}> ${object}
+    DEPENDS $<TARGET_OBJECTS:${object_library}>
+    VERBATIM)
+  add_executable(uptime-ms-${program} ${CMAKE_CURRENT_LIST_DIR}/clock_standin.cpp ${object})
+  target_link_libraries(uptime-ms-${program} PRIVATE
+    uptime-ms-warnings uptime-ms-libc uptime-ms-sanitizers)
+endforeach()

@@ -103,6 +103,7 @@ function(uptime_ms_flavour name)
     set(program $<TARGET_FILE:uptime-ms>)
     set(standin $<TARGET_FILE:uptime-ms-standin>)
     set(clock_misuse $<TARGET_FILE:uptime-ms-clock-misuse>)
+    set(argv_report $<TARGET_FILE:uptime-ms-argv-report>)
     set(object $<TARGET_OBJECTS:uptime-ms-main>)
     set(static ${UPTIME_MS_STATIC})
   else()
@@ -111,6 +112,7 @@ function(uptime_ms_flavour name)
     set(program ${programs}/uptime-ms)
     set(standin ${programs}/uptime-ms-standin)
     set(clock_misuse ${programs}/uptime-ms-clock-misuse)
+    set(argv_report ${programs}/uptime-ms-argv-report)
     set(object ${programs}/uptime-ms.o)
     set(static OFF)
     if(flavour_LINK STREQUAL "static")
@@ -215,7 +217,7 @@ function(uptime_ms_flavour name)
     list(APPEND labels unsanitized)
   endif()
   set(facts --program=${program} --standin=${standin} --clock-misuse=${clock_misuse}
-    --object=${object} --emulator=${emulator} --machine=${flavour_MACHINE}
+    --argv-report=${argv_report} --object=${object} --emulator=${emulator} --machine=${flavour_MACHINE}
     --self=$<TARGET_FILE:uptime-ms-test> --long-bits=${flavour_LONG} --time-bits=${flavour_TIME}
     --libc=${flavour_LIBC} --static=$<BOOL:${static}>
     --require-locales=$<BOOL:${UPTIME_MS_REQUIRE_LOCALES}>)

@@ -6,6 +6,8 @@
 #   uptime-ms-standin       the program's object code, clock stood in
 #   uptime-ms-clock-misuse  clock_misuse.cpp, which misuses the clock on
 #                           request, to show that the stand-in refuses it
+# and, linked as the program is, argv_report.cpp, which prints what
+# argument vector reaches it.
 if(NOT CMAKE_OBJCOPY)
   message(FATAL_ERROR "The test suite needs objcopy (Debian: install binutils)")
 endif()
@@ -30,3 +32,6 @@ foreach(program IN ITEMS standin clock-misuse)
   target_link_libraries(uptime-ms-${program} PRIVATE
     uptime-ms-warnings uptime-ms-libc uptime-ms-sanitizers)
 endforeach()
+
+add_executable(uptime-ms-argv-report ${CMAKE_CURRENT_LIST_DIR}/argv_report.cpp)
+target_link_libraries(uptime-ms-argv-report PRIVATE uptime-ms-warnings uptime-ms-libc uptime-ms-sanitizers)

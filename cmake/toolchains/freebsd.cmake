@@ -12,9 +12,10 @@ if(UPTIME_MS_SYSROOT)
   set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
   set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
   # Such a copy may lack libgcc and the C++ runtime, which the program does
-  # not need: only libc is linked.  Elsewhere clang's default would be
-  # libstdc++, not FreeBSD's libc++.
-  set(CMAKE_CXX_FLAGS_INIT -stdlib=libc++)
+  # not need: only libc is linked.  clang does not look for FreeBSD's
+  # libc++ headers unaided; told so at a link, which takes no C++ runtime,
+  # it would warn that the option is unused.
+  add_compile_options(-stdlib=libc++)
   set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -nodefaultlibs")
   set(CMAKE_CXX_STANDARD_LIBRARIES_INIT -lc)
 endif()

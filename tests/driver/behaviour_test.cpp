@@ -127,6 +127,16 @@ TEST_P(Given, FigureAndStatusDoNotChange)
 		freelocale(wanted);
 	}
 	Launch launch = c.launch;
+	if (launch.argv0 && !flavour().emulator.empty()) {
+		// The emulator passes argv[0] on (-0): the row means something
+		// only if it arrives as given.
+		Launch report = launch;
+		report.program = flavour().argv_report;
+		report.emulator = flavour().emulator;
+		ASSERT_EQ(run(report).out, "[" + *launch.argv0 + "]\n")
+		    << flavour().emulator
+		    << " does not pass argv[0] on as given";
+	}
 	launch.program = flavour().program;
 	launch.emulator = flavour().emulator;
 	expect_live_figure(launch);

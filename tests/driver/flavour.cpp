@@ -2,7 +2,8 @@
 //
 // The flavour driver's entry: GoogleTest's options, then the flavour's facts
 // (tests/flavours.cmake gives them):
-//   --program= --standin= --clock-misuse= --object=   the flavour's files
+//   --program= --standin= --clock-misuse= --argv-report= --object=
+//                          the flavour's files
 //   --emulator=PATH        what runs its binaries here (empty: native)
 //   --machine=EM_NAME      the ELF machine they are built for, or "host"
 //                          with --self=PATH, this driver, built alike
@@ -41,6 +42,7 @@ read_flavour(const Options &option)
 	f.program = option("program");
 	f.standin = option("standin");
 	f.clock_misuse = option("clock-misuse");
+	f.argv_report = option("argv-report");
 	f.object = option("object");
 	f.emulator = option("emulator");
 	f.libc = c_library_named(option("libc")).name;

@@ -13,6 +13,7 @@ struct Flavour {
 	std::string program; // the program as the flavour builds it
 	std::string standin; // its object code, the clock call stood in
 	std::string clock_misuse; // the stand-in's misuse fixture
+	std::string argv_report; // prints the argument vector it is given
 	std::string object; // the program's object file
 	std::string emulator; // what runs its binaries here, if not native
 	int long_bits = 0;

@@ -29,12 +29,19 @@ endif()
 # What Debian policy asks of a .deb beyond the shared install rules: the
 # changelog, the licence as copyright, and the override for the deliberately
 # static binary.
+# Their modes are set here, not taken from the checkout or the builder's
+# umask (gzip keeps the mode it finds).
+set(file_mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(directory_mode ${file_mode} OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
 file(RENAME ${doc}/LICENSE ${doc}/copyright)
 file(COPY_FILE ${CPACK_UPTIME_MS_SOURCE_DIR}/packaging/debian/changelog ${doc}/changelog)
+file(CHMOD ${doc}/changelog PERMISSIONS ${file_mode})
 execute_process(COMMAND ${CPACK_UPTIME_MS_GZIP} -9n ${doc}/changelog COMMAND_ERROR_IS_FATAL ANY)
 if(CPACK_UPTIME_MS_STATIC)
-  set(overrides ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/share/lintian/overrides)
-  file(MAKE_DIRECTORY ${overrides})
+  set(lintian ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/share/lintian)
+  file(MAKE_DIRECTORY ${lintian}/overrides)
+  file(CHMOD ${lintian} ${lintian}/overrides PERMISSIONS ${directory_mode})
   file(COPY_FILE ${CPACK_UPTIME_MS_SOURCE_DIR}/packaging/debian/lintian-overrides
-    ${overrides}/uptime-ms)
+    ${lintian}/overrides/uptime-ms)
+  file(CHMOD ${lintian}/overrides/uptime-ms PERMISSIONS ${file_mode})
 endif()

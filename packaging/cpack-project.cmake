@@ -2,17 +2,21 @@ cmake_policy(VERSION 3.25)
 # Read by cpack once for each generator, before it packs.
 
 # Package bytes depend on the source alone: times come from SOURCE_DATE_EPOCH,
-# which is, unless the caller sets it, the last commit's time, or outside a
-# git checkout the release date.
+# which is, unless the caller sets it, the commit's time: as git archive
+# wrote it into source-date-epoch in a source archive, or, in a checkout,
+# its last commit's.  Only the release date is left.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(epoch "")
-  if(CPACK_UPTIME_MS_GIT)
+  file(STRINGS ${CPACK_UPTIME_MS_SOURCE_DIR}/packaging/source-date-epoch epoch
+    REGEX "^[0-9]+$")
+  if(NOT epoch MATCHES "^[0-9]+$" AND CPACK_UPTIME_MS_GIT)
+    # A checkout of this tree, not a tree unpacked inside another one.
     execute_process(
-      COMMAND ${CPACK_UPTIME_MS_GIT} -C ${CPACK_UPTIME_MS_SOURCE_DIR} log -1 --format=%ct
-      RESULT_VARIABLE failed OUTPUT_VARIABLE epoch ERROR_QUIET
-      OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(failed)
-      set(epoch "")
+      COMMAND ${CPACK_UPTIME_MS_GIT} -C ${CPACK_UPTIME_MS_SOURCE_DIR} rev-parse --show-toplevel
+      RESULT_VARIABLE failed OUTPUT_VARIABLE top ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT failed AND top STREQUAL CPACK_UPTIME_MS_SOURCE_DIR)
+      execute_process(
+        COMMAND ${CPACK_UPTIME_MS_GIT} -C ${CPACK_UPTIME_MS_SOURCE_DIR} log -1 --format=%ct
+        OUTPUT_VARIABLE epoch ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
     endif()
   endif()
   if(NOT epoch MATCHES "^[0-9]+$")

@@ -119,5 +119,7 @@ uptime_ms_packaging_test(package.other_install_directories layout FRESH LABELS p
 uptime_ms_packaging_test(package.unlisted_processor_stops_cpack_not_the_build unlisted_processor
   FRESH LABELS package ENVIRONMENT UPTIME_MS_LIBC=auto
     UPTIME_MS_TOOLCHAIN_FILE=${CMAKE_CURRENT_SOURCE_DIR}/unlisted-processor.cmake)
+uptime_ms_packaging_test(package.same_at_umask_002_and_from_the_source_archive umask_and_archive
+  FRESH LABELS package)
 uptime_ms_packaging_test(package.source_is_the_last_commit source_archive LABELS package)
 uptime_ms_packaging_test(package.freebsd_port_lists_what_installs freebsd_port LABELS package)

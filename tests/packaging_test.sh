@@ -261,6 +261,39 @@ check_reproducible() {
 	[ "$count" -eq 3 ] || fail "expected a .deb, an .rpm and a .tar.gz, found $count packages"
 }
 
+# Packages made at umask 002, as ordinary users on some systems have it, from
+# a clone and from the source archive unpacked inside that clone (so inside
+# another git work tree): both pass lint, and they are the same bytes.
+check_umask_and_archive() {
+	need git lintian rpmlint rpmbuild
+	git -C "$source" rev-parse --verify -q HEAD >/dev/null 2>&1 || {
+		echo "skipped: $source is not a git checkout with a commit" >&2
+		exit 77
+	}
+	unset SOURCE_DATE_EPOCH
+	umask 002
+	clone=$scratch/clone
+	git clone -q "$source" "$clone"
+	git -C "$clone" -c tar.umask=0022 archive --format=tar --prefix=unpacked/ HEAD |
+		tar -xf - -C "$clone"
+	for tree in clone archive; do
+		source=$clone
+		[ "$tree" = archive ] && source=$clone/unpacked
+		fresh_build "$scratch/$tree"
+		pack "$scratch/$tree" "$scratch/$tree-packages" || fail "cpack failed: $(cat "$scratch/$tree.log")"
+	done
+	source=$clone
+	for package in "$scratch/archive-packages"/*.deb "$scratch/archive-packages"/*.rpm \
+	    "$scratch/archive-packages"/*.tar.gz; do
+		name=${package##*/}
+		cmp -s "$package" "$scratch/clone-packages/$name" ||
+			fail "$name from the source archive differs from the clone's"
+	done
+	UPTIME_MS_PACKAGES=$scratch/archive-packages
+	check_deb_lintian
+	check_rpm_rpmlint
+}
+
 # A dynamic package carries its dependencies.
 check_dynamic_depends() {
 	need dpkg-shlibdeps rpmbuild rpm dpkg-deb
@@ -362,7 +395,7 @@ case ${1-} in
 man_lint | man_sections | make_packages | checksums | deb_lintian | deb_control | \
     deb_installs | rpm_rpmlint | rpm_metadata | rpm_installs | tgz_unpacks | reproducible | \
     dynamic_depends | dynamic_needs_shlibdeps | layout | unlisted_processor | source_archive | \
-    freebsd_port)
+    umask_and_archive | freebsd_port)
 	"check_$1"
 	;;
 install_prefix_option) check_install_prefix option ;;

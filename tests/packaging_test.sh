@@ -262,8 +262,9 @@ check_reproducible() {
 }
 
 # Packages made at umask 002, as ordinary users on some systems have it, from
-# a clone and from the source archive unpacked inside that clone (so inside
-# another git work tree): both pass lint, and they are the same bytes.
+# a clone and from its dist target's source archive unpacked inside that
+# clone (so inside another git work tree): both pass lint, and they are the
+# same bytes.
 check_umask_and_archive() {
 	need git lintian rpmlint rpmbuild
 	git -C "$source" rev-parse --verify -q HEAD >/dev/null 2>&1 || {
@@ -274,24 +275,26 @@ check_umask_and_archive() {
 	umask 002
 	clone=$scratch/clone
 	git clone -q "$source" "$clone"
-	git -C "$clone" -c tar.umask=0022 archive --format=tar --prefix=unpacked/ HEAD |
-		tar -xf - -C "$clone"
-	for tree in clone archive; do
-		source=$clone
-		[ "$tree" = archive ] && source=$clone/unpacked
-		fresh_build "$scratch/$tree"
-		pack "$scratch/$tree" "$scratch/$tree-packages" || fail "cpack failed: $(cat "$scratch/$tree.log")"
-	done
 	source=$clone
+	fresh_build "$scratch/clone-build"
+	"$UPTIME_MS_CMAKE" --build "$scratch/clone-build" --target dist >>"$scratch/clone-build.log" 2>&1 ||
+		fail "the dist target failed: $(cat "$scratch/clone-build.log")"
+	tar -xzf "$scratch/clone-build/$UPTIME_MS_NAME.tar.gz" -C "$clone"
+	source=$clone/$UPTIME_MS_NAME
+	fresh_build "$scratch/archive-build"
+	for tree in clone archive; do
+		pack "$scratch/$tree-build" "$scratch/$tree-packages" ||
+			fail "cpack failed: $(cat "$scratch/$tree-build.log")"
+		UPTIME_MS_PACKAGES=$scratch/$tree-packages
+		check_deb_lintian
+		check_rpm_rpmlint
+	done
 	for package in "$scratch/archive-packages"/*.deb "$scratch/archive-packages"/*.rpm \
 	    "$scratch/archive-packages"/*.tar.gz; do
 		name=${package##*/}
 		cmp -s "$package" "$scratch/clone-packages/$name" ||
 			fail "$name from the source archive differs from the clone's"
 	done
-	UPTIME_MS_PACKAGES=$scratch/archive-packages
-	check_deb_lintian
-	check_rpm_rpmlint
 }
 
 # A dynamic package carries its dependencies.
@@ -364,6 +367,13 @@ check_source_archive() {
 	(cd "$build" && sha256sum -c --status "$name.tar.gz.sha256") ||
 		fail "$name.tar.gz.sha256 does not check out"
 	tar -tzf "$build/$name.tar.gz" >"$scratch/listing" || fail "$name.tar.gz is not a .tar.gz"
+	# Nothing in it is writable by the group or others, whatever the
+	# packer's umask.
+	tar -tvzf "$build/$name.tar.gz" | while read -r mode _; do
+		case $mode in
+		?????w* | ????????w*) fail "$name.tar.gz has a member of mode $mode" ;;
+		esac
+	done
 	! grep -v "^$name/" "$scratch/listing" || fail "files outside $name/"
 	sed -n "s|^$name/||p" "$scratch/listing" | grep -v -e '/$' -e '^$' | LC_ALL=C sort >"$scratch/packed"
 	git -C "$source" ls-tree -r --name-only HEAD | LC_ALL=C sort >"$scratch/committed"

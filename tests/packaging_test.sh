@@ -381,17 +381,21 @@ check_source_archive() {
 		fail "the source archive is not the last commit: $(cat "$scratch/diff")"
 }
 
-# The FreeBSD port's packing list is what the install puts under its prefix,
-# with the page compressed as the ports framework does, and its version is
-# the project's.
+# The FreeBSD port's packing list is what a build configured as the port
+# configures it (its CMAKE_OFF) installs under its prefix, with the page
+# compressed as the ports framework does, and its version is the project's.
 check_freebsd_port() {
 	port=$source/packaging/freebsd
+	off=$(sed -n 's/^CMAKE_OFF=[[:space:]]*//p' "$port/Makefile")
+	set --
+	for variable in $off; do
+		set -- "$@" "-D$variable=OFF"
+	done
+	fresh_build "$scratch/port" "$@"
 	stage=$scratch/port-stage
-	DESTDIR=$stage "$UPTIME_MS_CMAKE" --install "$UPTIME_MS_BUILD_DIR" --config "$UPTIME_MS_CONFIG" \
-	    --prefix /usr/local >/dev/null
+	DESTDIR=$stage "$UPTIME_MS_CMAKE" --install "$scratch/port" --prefix /usr/local >/dev/null
 	(cd "$stage/usr/local" && find . -type f | sed 's|^\./||') |
-		sed -e 's|^\(share/man/man[0-9]/.*\)$|\1.gz|' \
-		    -e 's|^share/doc/uptime-ms/|%%PORTDOCS%%%%DOCSDIR%%/|' |
+		sed -e 's|^\(share/man/man[0-9]/.*\)$|\1.gz|' |
 		LC_ALL=C sort >"$scratch/installed"
 	LC_ALL=C sort "$port/pkg-plist" >"$scratch/plist"
 	diff "$scratch/plist" "$scratch/installed" >"$scratch/diff" ||

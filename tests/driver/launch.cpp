@@ -175,6 +175,8 @@ public:
 	}
 	SignalAttributes(const SignalAttributes &) = delete;
 	SignalAttributes &operator=(const SignalAttributes &) = delete;
+	SignalAttributes(SignalAttributes &&) = delete;
+	SignalAttributes &operator=(SignalAttributes &&) = delete;
 	~SignalAttributes()
 	{
 		if (restore_)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -86,12 +87,15 @@ TEST_P(Packaged, IsStrippedOfTheCompilerNoteAndSymbols)
 std::string
 package_file(const Format &format)
 {
-	for (const auto &entry :
-	    std::filesystem::directory_iterator(setting("packages")))
-		if (entry.path().extension() == format.extension)
-			return entry.path().string();
-	throw std::runtime_error(std::string("no ") + format.extension +
-	    " in " + setting("packages"));
+	const std::filesystem::directory_iterator files(setting("packages"));
+	const auto found = std::find_if(begin(files), end(files),
+	    [&format](const std::filesystem::directory_entry &entry) {
+		    return entry.path().extension() == format.extension;
+	    });
+	if (found == end(files))
+		throw std::runtime_error(std::string("no ") + format.extension +
+		    " in " + setting("packages"));
+	return found->path().string();
 }
 
 const auto format_name = [](const auto &info) {

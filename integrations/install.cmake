@@ -1,0 +1,75 @@
+# Included by cmake_install.cmake, at install time, with the UPTIME_MS_*
+# variables CMakeLists.txt sets before it.
+cmake_policy(VERSION 3.25)
+# The directories these files need, 0755 whatever the umask; those there
+# already are left as they are.
+function(uptime_ms_make_directory dir)
+  if(NOT IS_DIRECTORY ${dir})
+    get_filename_component(parent ${dir} DIRECTORY)
+    uptime_ms_make_directory(${parent})
+    file(MAKE_DIRECTORY ${dir})
+    file(CHMOD ${dir} PERMISSIONS
+      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endif()
+endfunction()
+
+function(uptime_ms_install_integrations)
+  # What the files name: the prefix installed into, without DESTDIR.  CPack
+  # stages an archive (no DESTDIR, and not cmake -P) with its staging
+  # directory as the prefix; whoever unpacks it unpacks it into the packaging
+  # prefix, or else into the configured one.
+  set(prefix ${CMAKE_INSTALL_PREFIX})
+  if(NOT DEFINED CMAKE_SCRIPT_MODE_FILE AND "$ENV{DESTDIR}" STREQUAL "" AND
+     prefix MATCHES "/_CPack_Packages/[^/]+/[^/]+/[^/]+(/.*)?$")
+    set(prefix ${UPTIME_MS_CONFIGURED_PREFIX})
+    if(CMAKE_MATCH_1)
+      set(prefix ${CMAKE_MATCH_1})
+    endif()
+  endif()
+
+  macro(under root dir out)
+    if(IS_ABSOLUTE "${dir}")
+      set(${out} ${dir})
+    else()
+      set(${out} ${root}/${dir})
+    endif()
+  endmacro()
+  # Each path lands in sh, systemd, cron and the agents' own formats alike:
+  # only characters that mean nothing more to any of them.
+  macro(bake variable path)
+    if(NOT "${path}" MATCHES "^[A-Za-z0-9_./+-]+$")
+      message(FATAL_ERROR "uptime-ms: the integrations cannot name ${path}: "
+        "install into a prefix of letters, digits and _ . / + - only")
+    endif()
+    set(${variable} ${path})
+  endmacro()
+  under(${prefix} ${UPTIME_MS_BINDIR} bindir)
+  bake(UPTIME_MS ${bindir}/uptime-ms)
+  foreach(line IN LISTS UPTIME_MS_INTEGRATIONS)
+    separate_arguments(fields UNIX_COMMAND "${line}")
+    list(GET fields 0 name)
+    list(GET fields 1 dir)
+    under(${prefix} ${dir} installed)
+    string(MAKE_C_IDENTIFIER ${name} variable)
+    string(TOUPPER ${variable} variable)
+    bake(INSTALLED_${variable} ${installed}/${name})
+  endforeach()
+
+  string(SHA256 key "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+  set(stage ${UPTIME_MS_INTEGRATIONS_STAGE_DIR}/${key})
+  foreach(line IN LISTS UPTIME_MS_INTEGRATIONS)
+    separate_arguments(fields UNIX_COMMAND "${line}")
+    list(GET fields 0 name)
+    list(GET fields 1 dir)
+    list(GET fields 2 mode)
+    set(permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    if(mode STREQUAL "program")
+      list(APPEND permissions OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
+    endif()
+    configure_file(${UPTIME_MS_INTEGRATIONS_SOURCE_DIR}/${name}.in ${stage}/${name} @ONLY)
+    under(${CMAKE_INSTALL_PREFIX} ${dir} destination)
+    uptime_ms_make_directory($ENV{DESTDIR}${destination})
+    file(INSTALL ${stage}/${name} DESTINATION ${destination} PERMISSIONS ${permissions})
+  endforeach()
+endfunction()
+uptime_ms_install_integrations()

@@ -1,0 +1,68 @@
+#!/bin/sh
+# Where each integration installs, with what mode, and what path it names:
+# the prefix, never DESTDIR, whatever the umask; in the packages, the
+# packaging prefix.
+# shellcheck source=common.sh source-path=SCRIPTDIR
+. "$(dirname "$0")/common.sh"
+
+prefix=/opt/uptime-ms-integration-test
+program=$prefix/$UPTIME_MS_BINDIR/uptime-ms
+helpers=$UPTIME_MS_LIBEXECDIR/uptime-ms
+examples=$UPTIME_MS_DATADIR/uptime-ms
+(umask 077 && DESTDIR=$UPTIME_MS_CASE_DIR/stage install_into "$prefix")
+
+# Each file, its mode, and the installed path it names.
+#   file                                                 mode  names
+rows="\
+$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms             755   $program
+$UPTIME_MS_MUNIN_PLUGIN_DIR/uptime_ms                    755   $program
+$helpers/prometheus-textfile                             755   $program
+$helpers/collectd-exec                                   755   $program
+$UPTIME_MS_SYSTEMD_UNIT_DIR/uptime-ms-prometheus.service 644   $prefix/$helpers/prometheus-textfile
+$UPTIME_MS_SYSTEMD_UNIT_DIR/uptime-ms-prometheus.timer   644   -
+$examples/prometheus-textfile.crontab                    644   $prefix/$helpers/prometheus-textfile
+$examples/collectd.conf                                  644   $prefix/$helpers/collectd-exec
+$examples/zabbix-agent.conf                              644   $program
+$examples/monitrc                                        644   $program
+$examples/nrpe.cfg                                       644   $prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms"
+# The files of the rows under $1 name their paths with the prefix $2, and
+# nothing of the directory they were installed or packed in.
+names() {
+	while read -r file _ path; do
+		[ -f "$1/$file" ] || fail "no $1/$file"
+		[ "$path" = - ] || grep -qF "$2${path#"$prefix"}" "$1/$file" ||
+			fail "$1/$file does not name $2${path#"$prefix"}: $(cat "$1/$file")"
+		! grep -qF "$UPTIME_MS_CASE_DIR" "$1/$file" || fail "$1/$file names $UPTIME_MS_CASE_DIR"
+	done <<EOF_ROWS
+$rows
+EOF_ROWS
+}
+
+names "$UPTIME_MS_CASE_DIR/stage$prefix" "$prefix"
+while read -r file mode _; do
+	installed=$UPTIME_MS_CASE_DIR/stage$prefix/$file
+	got=$(stat -c %a "$installed")
+	[ "$got" = "$mode" ] || fail "$file has mode $got, not $mode"
+	# Those the program's own files share, such as share/, are not these files'.
+	dir=${installed%/*}
+	until [ "${dir%/*}" = "$UPTIME_MS_CASE_DIR/stage$prefix" ]; do
+		[ "$(stat -c %a "$dir")" = 755 ] || fail "${dir#"$UPTIME_MS_CASE_DIR/stage"} has mode $(stat -c %a "$dir")"
+		dir=${dir%/*}
+	done
+	if [ "$mode" = 755 ]; then
+		read -r first <"$installed"
+		[ "$first" = '#!/bin/sh' ] || fail "$file starts with $first"
+	fi
+done <<EOF_ROWS
+$rows
+EOF_ROWS
+
+# The .deb names /usr; the .tar.gz, unpacked anywhere, the configured prefix.
+(cd "$UPTIME_MS_BUILD_DIR" && "$UPTIME_MS_CPACK" -G 'DEB;TGZ' -C "$UPTIME_MS_CONFIG" \
+    -B "$UPTIME_MS_CASE_DIR/packages") >cpack.log 2>&1 || fail "cpack: $(cat cpack.log)"
+dpkg-deb -x "$UPTIME_MS_CASE_DIR/packages/"*.deb deb || fail "dpkg-deb -x"
+names deb/usr /usr
+mkdir tgz
+tar -xzf "$UPTIME_MS_CASE_DIR/packages/"*.tar.gz -C tgz || fail "tar -x"
+set -- tgz/*
+names "$1" "$UPTIME_MS_CONFIGURED_PREFIX"

@@ -1,0 +1,122 @@
+#!/bin/sh
+# The node exporter's textfile collector reads what the installed writer
+# wrote: run by hand, as the systemd service runs it, and as the crontab line
+# runs it.  The exporter is the case's own, on 127.0.0.1.
+# shellcheck source=common.sh source-path=SCRIPTDIR
+. "$(dirname "$0")/common.sh"
+need prometheus-node-exporter prometheus-node-exporter
+need systemd-analyze systemd
+need curl curl
+
+prefix=$UPTIME_MS_PREFIX
+writer=$prefix/$UPTIME_MS_LIBEXECDIR/uptime-ms/prometheus-textfile
+units=$prefix/$UPTIME_MS_SYSTEMD_UNIT_DIR
+service=$units/uptime-ms-prometheus.service
+crontab=$prefix/$UPTIME_MS_DATADIR/uptime-ms/prometheus-textfile.crontab
+metric=uptime_ms_uptime_seconds
+mkdir textfile
+
+prometheus-node-exporter --web.listen-address="127.0.0.1:$UPTIME_MS_PORT" \
+    --collector.disable-defaults --collector.textfile \
+    --collector.textfile.directory="$UPTIME_MS_CASE_DIR/textfile" >exporter.log 2>&1 &
+daemons=$!
+scrape() {
+	kill -0 "$daemons" 2>/dev/null || fail "the exporter stopped: $(cat exporter.log)"
+	curl -sf "http://127.0.0.1:$UPTIME_MS_PORT/metrics" >metrics 2>curl.log
+}
+poll "the exporter answering on 127.0.0.1:$UPTIME_MS_PORT" scrape
+
+# The directory the service and the crontab line write to is the one the
+# exporter reads by default; the case's exporter reads another.
+default=$(prometheus-node-exporter --help 2>&1 | grep -o -- '--collector.textfile.directory="[^"]*"')
+default=${default#*\"}
+default=${default%\"}
+[ -n "$default" ] || fail "the exporter's --help names no default textfile directory"
+
+# What it only warns of, such as an unknown key, is a fault too.
+if ! systemd-analyze verify --man=no "$service" "$units/uptime-ms-prometheus.timer" \
+    >verify.log 2>&1 || [ -s verify.log ]; then
+	fail "systemd-analyze verify: $(cat verify.log)"
+fi
+grep -qx 'Type=oneshot' "$service" || fail "the service is not a oneshot one, which a timer restarts"
+execstart=$(sed -n 's/^ExecStart=//p' "$service")
+# systemd would expand them itself.
+case $execstart in *[%\$\\\"\']*) fail "ExecStart has % \$ \\ or quotes: $execstart" ;; esac
+grep -qx "ReadWritePaths=$default" "$service" ||
+	fail "the service may not write to $default: $(cat "$service")"
+
+cronline=$(grep -v -e '^#' -e '^$' "$crontab")
+[ "$(printf '%s\n' "$cronline" | wc -l)" -eq 1 ] || fail "the crontab has more than one line: $cronline"
+# cron makes the first % a line end; five fields of time come first.
+case $cronline in *%*) fail "the crontab line has a %: $cronline" ;; esac
+set -f
+# shellcheck disable=SC2086 # the fields
+set -- $cronline
+set +f
+[ $# -gt 5 ] || fail "the crontab line has no command: $cronline"
+cron_command=${cronline#"$1 $2 $3 $4 $5 "}
+
+# As each runs it, in its own environment; the words are the line's own.
+run_writer() {
+	case $1 in
+	by_hand) "$writer" "$UPTIME_MS_CASE_DIR/textfile" ;;
+	by_systemd)
+		# shellcheck disable=SC2086 # systemd splits ExecStart on spaces
+		set -- $execstart
+		[ "$2" = "$default" ] || fail "ExecStart writes to $2, not $default"
+		env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+		    "$1" "$UPTIME_MS_CASE_DIR/textfile"
+		;;
+	by_cron)
+		case $cron_command in
+		*" $default") ;;
+		*) fail "the crontab line writes elsewhere than $default: $cronline" ;;
+		esac
+		env -i HOME=/ LOGNAME=root SHELL=/bin/sh PATH=/usr/bin:/bin \
+		    /bin/sh -c "${cron_command% "$default"} $UPTIME_MS_CASE_DIR/textfile"
+		;;
+	esac
+}
+
+sample() { grep "^$metric " metrics; }
+for writer_run in by_hand by_systemd by_cron; do
+	rm -f textfile/*
+	before=$(reading)
+	run_writer "$writer_run" || fail "$writer_run: status $?"
+	scrape || fail "scraping after $writer_run: $(cat curl.log)"
+	after=$(reading)
+	grep -qx "# TYPE $metric gauge" metrics || fail "$writer_run: no gauge $metric: $(cat metrics)"
+	grep -q "^# HELP $metric " metrics || fail "$writer_run: no HELP for $metric"
+	grep -qx 'node_textfile_scrape_error 0' metrics || fail "$writer_run: the exporter could not read the file"
+	value=$(sample) || fail "$writer_run: no $metric sample: $(cat metrics)"
+	between "${value#"$metric "}" $((before / 1000)) $((after / 1000)) "$writer_run: the scraped uptime"
+	set -- textfile/*
+	[ "$*" = textfile/uptime_ms.prom ] || fail "$writer_run left $* in the directory"
+done
+
+# Without a figure the metric has no sample, and the writer says so.
+install_standin_into "$UPTIME_MS_CASE_DIR/standin"
+writer=$UPTIME_MS_CASE_DIR/standin/$UPTIME_MS_LIBEXECDIR/uptime-ms/prometheus-textfile
+export STANDIN_OUTPUT STANDIN_STATUS
+while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS; do
+	STANDIN_OUTPUT=$(printf '%b' "$STANDIN_OUTPUT")
+	what="uptime-ms printing '$STANDIN_OUTPUT', status $STANDIN_STATUS"
+	# Renamed into place: another file each time.
+	was=$(stat -c %i textfile/uptime_ms.prom)
+	"$writer" textfile && fail "$what: the writer's status is 0"
+	[ "$(stat -c %i textfile/uptime_ms.prom)" != "$was" ] || fail "$what: the file was written in place"
+	scrape || fail "scraping: $(cat curl.log)"
+	sample && fail "$what: a sample"
+	grep -q '^forged' metrics && fail "$what: a forged metric"
+	grep -qx 'node_textfile_scrape_error 0' metrics || fail "$what: the exporter could not read the file"
+done <<'ROWS'
+5000000:1
+0000:0
+:0
+abc:0
+5000000\nforged 1:0
+5000000 # {a="b"}:0
+ROWS
+[ "$(cd textfile && echo *)" = uptime_ms.prom ] || fail "partial files left: $(ls textfile)"
+"$writer" >/dev/null 2>&1 && fail "the writer runs without a directory"
+exit 0

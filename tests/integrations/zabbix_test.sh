@@ -1,0 +1,49 @@
+#!/bin/sh
+# The installed UserParameter file in the agent's own test mode: zabbix_agentd
+# or zabbix_agent2, as UPTIME_MS_VARIANT (agentd, agent2) says.
+# shellcheck source=common.sh source-path=SCRIPTDIR
+. "$(dirname "$0")/common.sh"
+agent=zabbix_$UPTIME_MS_VARIANT
+case $UPTIME_MS_VARIANT in
+agentd) need "$agent" zabbix-agent ;;
+*) need "$agent" zabbix-agent2 ;;
+esac
+
+make_temporary
+dir=$temporary
+# Runs the item against the install in $1 and sets value to what it gave.
+item() {
+	printf '%s\n' LogType=console "PidFile=$dir/agent.pid" \
+	    "Include=$1/$UPTIME_MS_DATADIR/uptime-ms/zabbix-agent.conf" >"$dir/agent.conf"
+	case $agent in
+	zabbix_agentd) echo AllowRoot=1 ;;
+	*) echo "ControlSocket=$dir/agent.sock" ;;
+	esac >>"$dir/agent.conf"
+	line=$("$agent" -t system.uptime.ms -c "$dir/agent.conf" 2>agent.log) ||
+		fail "$agent -t: $(cat agent.log)"
+	case $line in
+	'system.uptime.ms '*' ['[ts]'|'*']') ;;
+	*) fail "$agent -t: $line" ;;
+	esac
+	value=${line##*|}
+	value=${value%]}
+}
+
+before=$(reading)
+item "$UPTIME_MS_PREFIX"
+after=$(reading)
+between "$value" "$before" "$after" "the uptime $agent gave"
+
+# Without a figure the item has no value.
+install_standin_into "$UPTIME_MS_CASE_DIR/standin"
+export STANDIN_OUTPUT STANDIN_STATUS
+while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS; do
+	STANDIN_OUTPUT=$(printf '%b' "$STANDIN_OUTPUT")
+	item "$UPTIME_MS_CASE_DIR/standin"
+	[ -z "$value" ] || fail "uptime-ms printing '$STANDIN_OUTPUT', status $STANDIN_STATUS: $agent gave $value"
+done <<'ROWS'
+5000000:1
+0000:0
+abc:0
+5000000\n7:0
+ROWS

@@ -122,4 +122,6 @@ uptime_ms_packaging_test(package.unlisted_processor_stops_cpack_not_the_build un
 uptime_ms_packaging_test(package.same_at_umask_002_and_from_the_source_archive umask_and_archive
   FRESH LABELS package)
 uptime_ms_packaging_test(package.source_is_the_last_commit source_archive LABELS package)
-uptime_ms_packaging_test(package.freebsd_port_lists_what_installs freebsd_port FRESH LABELS package)
+uptime_ms_packaging_test(package.freebsd_port_lists_what_installs freebsd_port FRESH LABELS package
+  ENVIRONMENT UPTIME_MS_LIBC=auto UPTIME_MS_FREEBSD_SYSROOT=${UPTIME_MS_FREEBSD_SYSROOT}
+    UPTIME_MS_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/freebsd-amd64.cmake)

@@ -12,6 +12,7 @@
 #   UPTIME_MS_BINDIR, UPTIME_MS_MANDIR               the configured directories
 #   UPTIME_MS_STATIC                                 1 for a static build
 #   UPTIME_MS_PACKAGES, UPTIME_MS_UNPACKED           the packages fixture's output
+#   UPTIME_MS_FREEBSD_SYSROOT                        FreeBSD's files, for the port
 #   UPTIME_MS_NAME, UPTIME_MS_VERSION                the release
 # Exit status 77 means a tool the check needs is missing here.
 set -eu
@@ -381,13 +382,18 @@ check_source_archive() {
 		fail "the source archive is not the last commit: $(cat "$scratch/diff")"
 }
 
-# The FreeBSD port's packing list is what a build configured as the port
-# configures it (its CMAKE_OFF) installs under its prefix, with the page
-# compressed as the ports framework does, and its version is the project's.
+# The FreeBSD port's packing list is what a build for FreeBSD, configured as
+# the port configures it (its CMAKE_OFF), installs under its prefix, with the
+# page compressed as the ports framework does, and its version is the
+# project's.
 check_freebsd_port() {
+	[ -n "${UPTIME_MS_FREEBSD_SYSROOT-}" ] || {
+		echo "skipped: UPTIME_MS_FREEBSD_SYSROOT names no FreeBSD headers and libraries" >&2
+		exit 77
+	}
 	port=$source/packaging/freebsd
 	off=$(sed -n 's/^CMAKE_OFF=[[:space:]]*//p' "$port/Makefile")
-	set --
+	set -- -DUPTIME_MS_SYSROOT="$UPTIME_MS_FREEBSD_SYSROOT"
 	for variable in $off; do
 		set -- "$@" "-D$variable=OFF"
 	done

@@ -22,8 +22,11 @@ if(UPTIME_MS_SANITIZERS)
 endif()
 
 # The program's object code, which the test suite also links with its clock
-# stand-in.
+# stand-in, renaming the clock call in its machine code: compiled without
+# link-time optimisation, whose bitcode would keep the real call, and which
+# has nothing to gain in one translation unit.
 add_library(uptime-ms-main OBJECT ${CMAKE_CURRENT_LIST_DIR}/../src/main.cpp)
+target_compile_options(uptime-ms-main PRIVATE -fno-lto)
 target_link_libraries(uptime-ms-main
   PRIVATE uptime-ms-warnings
   PUBLIC uptime-ms-libc uptime-ms-sanitizers)

@@ -12,6 +12,7 @@ if(NOT CMAKE_OBJCOPY)
   message(FATAL_ERROR "The test suite needs objcopy (Debian: install binutils)")
 endif()
 add_library(uptime-ms-clock-misuse-main OBJECT ${CMAKE_CURRENT_LIST_DIR}/clock_misuse.cpp)
+target_compile_options(uptime-ms-clock-misuse-main PRIVATE -fno-lto)
 target_link_libraries(uptime-ms-clock-misuse-main PRIVATE uptime-ms-warnings uptime-ms-libc)
 
 foreach(program IN ITEMS standin clock-misuse)

@@ -135,8 +135,8 @@ pack() {
 # The packages fixture: cpack's packages from the build, or from a fresh
 # tree where UPTIME_MS_FRESH is set, each unpacked as it installs.
 check_make_packages() {
-	need dpkg-deb rpm2cpio cpio rpmbuild
 	rm -rf "$UPTIME_MS_PACKAGES" "$UPTIME_MS_UNPACKED"
+	need dpkg-deb rpm2cpio cpio rpmbuild
 	tree=$UPTIME_MS_BUILD_DIR
 	if [ -n "${UPTIME_MS_FRESH-}" ]; then
 		tree=$UPTIME_MS_FRESH
@@ -152,7 +152,16 @@ check_make_packages() {
 	tar -xzf "$UPTIME_MS_PACKAGES"/*.tar.gz -C "$UPTIME_MS_UNPACKED/tgz" --strip-components=1
 }
 
+# The cases that read the fixture's packages skip where it made none.
+need_packages() {
+	ls "$UPTIME_MS_PACKAGES"/*.deb >/dev/null 2>&1 || {
+		echo "skipped: no packages were made (see the packages fixture's case)" >&2
+		exit 77
+	}
+}
+
 check_checksums() {
+	need_packages
 	need sha256sum
 	for package in "$UPTIME_MS_PACKAGES"/*.deb "$UPTIME_MS_PACKAGES"/*.rpm \
 	    "$UPTIME_MS_PACKAGES"/*.tar.gz; do
@@ -166,6 +175,7 @@ deb() { ls "$UPTIME_MS_PACKAGES"/*.deb; }
 rpm_file() { ls "$UPTIME_MS_PACKAGES"/*.rpm; }
 
 check_deb_lintian() {
+	need_packages
 	need lintian
 	lintian --allow-root --fail-on error,warning -I -E --pedantic "$(deb)" \
 	    >"$scratch/lintian" 2>&1 || fail "lintian: $(cat "$scratch/lintian")"
@@ -173,6 +183,7 @@ check_deb_lintian() {
 }
 
 check_deb_control() {
+	need_packages
 	need dpkg-deb
 	[ "$(dpkg-deb -f "$(deb)" Package)" = uptime-ms ] || fail "Package field"
 	[ "$(dpkg-deb -f "$(deb)" Version)" = "$UPTIME_MS_VERSION" ] || fail "Version field"
@@ -188,6 +199,7 @@ check_deb_control() {
 
 # Installed as its users do, into a root of its own with its own database.
 check_deb_installs() {
+	need_packages
 	need dpkg mandoc col
 	root=$scratch/dpkg-root
 	mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
@@ -206,13 +218,16 @@ check_deb_installs() {
 }
 
 check_rpm_rpmlint() {
-	need rpmlint
+	need_packages
+	# rpmlint unpacks with rpm2cpio.
+	need rpmlint rpm2cpio
 	rpmlint -c "$source/packaging/rpm/rpmlint.toml" "$(rpm_file)" >"$scratch/rpmlint" 2>&1 ||
 		fail "rpmlint: $(cat "$scratch/rpmlint")"
 	grep -q ' 0 errors, 0 warnings' "$scratch/rpmlint" || fail "rpmlint: $(cat "$scratch/rpmlint")"
 }
 
 check_rpm_metadata() {
+	need_packages
 	need rpm
 	rpm -qpL "$(rpm_file)" 2>/dev/null | grep -qx /usr/share/doc/uptime-ms/LICENSE ||
 		fail "the .rpm does not mark LICENSE as its licence"
@@ -224,6 +239,7 @@ check_rpm_metadata() {
 }
 
 check_rpm_installs() {
+	need_packages
 	need rpm mandoc col
 	root=$scratch/rpm-root
 	mkdir -p "$root"
@@ -236,6 +252,7 @@ check_rpm_installs() {
 }
 
 check_tgz_unpacks() {
+	need_packages
 	need mandoc col
 	root=$UPTIME_MS_UNPACKED/tgz
 	check_figure "$root/bin/uptime-ms"
@@ -267,7 +284,7 @@ check_reproducible() {
 # clone (so inside another git work tree): both pass lint, and they are the
 # same bytes.
 check_umask_and_archive() {
-	need git lintian rpmlint rpmbuild
+	need git lintian rpmlint rpm2cpio rpmbuild
 	git -C "$source" rev-parse --verify -q HEAD >/dev/null 2>&1 || {
 		echo "skipped: $source is not a git checkout with a commit" >&2
 		exit 77

@@ -39,7 +39,7 @@ setting(const char *name)
 struct Format {
 	const char *name;
 	const char *directory; // below --unpacked
-	bool under_prefix; // the .tar.gz holds the prefix's contents
+	bool under_prefix; // its files are below --prefix (not so in a .tar.gz)
 	const char *extension;
 };
 
@@ -61,6 +61,15 @@ packed_program(const Format &format)
 class Packaged : public testing::TestWithParam<Format>
 {
 protected:
+	// Where the fixture made no packages, its case says why.
+	void SetUp() override
+	{
+		if (!std::filesystem::is_directory(setting("unpacked")))
+			GTEST_SKIP()
+			    << "no packages were made (see the packages "
+			       "fixture's case)";
+	}
+
 	[[nodiscard]] static ElfFacts facts()
 	{
 		return elf_facts(packed_program(GetParam()));

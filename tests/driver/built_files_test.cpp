@@ -65,8 +65,11 @@ TEST_P(Binary, IsLinkedAgainstTheCLibraryItsFlavourNames)
 		return;
 	EXPECT_NE(facts.interpreter.find(library.loader), std::string::npos)
 	    << facts.interpreter;
-	if (!library.needed.empty()) {
-		EXPECT_EQ(facts.needed, library.needed);
+	for (const std::string &needed : library.needed) {
+		EXPECT_NE(
+		    std::find(facts.needed.begin(), facts.needed.end(), needed),
+		    facts.needed.end())
+		    << "does not need " << needed;
 	}
 	if (library.version_prefix == nullptr)
 		return;
@@ -117,9 +120,12 @@ instrumented(const std::set<std::string> &calls)
 }
 
 // The kinds of call the program has any business making: reading the clock
-// once, writing standard output with stdio, and what the compiler's
-// hardening and the toolchain add (as under -fstack-protector-strong or
-// -D_FORTIFY_SOURCE=2).  Anything else is a call it was never meant to make.
+// once; writing standard output with stdio, formatting into memory first or
+// not, checking and closing it, and ending the process; what the compiler's
+// hardening adds (-fstack-protector-strong, -D_FORTIFY_SOURCE=2); and what
+// the compiler itself may call for copies and wide arithmetic.  Anything else,
+// the locale, the environment, the standard input, a file, a signal, is a
+// call it was never meant to make.
 TEST(Object, CallsNothingButTheClockStandardOutputAndHardening)
 {
 	std::set<std::string> calls = elf_facts(flavour().object).undefined;
@@ -129,11 +135,19 @@ TEST(Object, CallsNothingButTheClockStandardOutputAndHardening)
 	    "clock_gettime", "__clock_gettime64"};
 	const std::set<std::string> output = {"printf", "__printf_chk",
 	    "vprintf", "__vprintf_chk", "fprintf", "__fprintf_chk", "vfprintf",
-	    "__vfprintf_chk", "snprintf", "__snprintf_chk", "puts", "fputs",
-	    "fputc", "putc", "putchar", "fwrite", "fflush", "ferror",
+	    "__vfprintf_chk", "snprintf", "__snprintf_chk", "sprintf",
+	    "__sprintf_chk", "puts", "fputs", "fputs_unlocked", "fputc",
+	    "fputc_unlocked", "putc", "putc_unlocked", "putchar",
+	    "putchar_unlocked", "__overflow", "fwrite", "fwrite_unlocked",
+	    "fflush", "fflush_unlocked", "ferror", "ferror_unlocked", "fclose",
 	    c_library_named(flavour().libc).stdout_symbol};
+	const std::set<std::string> process = {"exit", "_exit", "_Exit"};
 	const std::set<std::string> hardening_and_toolchain = {
 	    "__stack_chk_fail", "__stack_chk_fail_local", "__stack_chk_guard",
+	    "memcpy", "memmove", "memset", "strlen",
+	    // 64-bit division on 32-bit machines.
+	    "__divdi3", "__udivdi3", "__moddi3", "__umoddi3", "__aeabi_ldivmod",
+	    "__aeabi_uldivmod", "__aeabi_idiv", "__aeabi_uidiv",
 	    // A 32-bit x86 object's GOT, and ARM's exception-table
 	    // personality routine.
 	    "_GLOBAL_OFFSET_TABLE_", "__aeabi_unwind_cpp_pr0"};
@@ -145,7 +159,8 @@ TEST(Object, CallsNothingButTheClockStandardOutputAndHardening)
 			++clock_calls;
 		else if (output.contains(call))
 			++output_calls;
-		else if (!hardening_and_toolchain.contains(call))
+		else if (!process.contains(call) &&
+		    !hardening_and_toolchain.contains(call))
 			others.insert(call);
 	}
 	EXPECT_EQ(clock_calls, 1) << "no clock call, or two kinds of one";

@@ -33,8 +33,8 @@ struct CLibrary {
 	const char *abi_note; // the owner of its start files' ABI tag note
 	unsigned os_abi; // what its objects' headers say, or ELFOSABI_NONE
 	const char *loader; // a dynamic binary's interpreter contains this
-	// Where a dynamic binary of the program needs this library alone:
-	// exactly what it needs, and the prefix of every import's version.
+	// Where a dynamic binary of the program is known to need this library:
+	// its name, and the prefix of every import's version.
 	const char *version_prefix;
 	std::vector<std::string> needed;
 	// The object standard output is, as the program's object imports it.

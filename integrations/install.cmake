@@ -71,5 +71,7 @@ function(uptime_ms_install_integrations)
     uptime_ms_make_directory($ENV{DESTDIR}${destination})
     file(INSTALL ${stage}/${name} DESTINATION ${destination} PERMISSIONS ${permissions})
   endforeach()
+  # file(INSTALL) lists what it installs here, for install_manifest.txt.
+  set(CMAKE_INSTALL_MANIFEST_FILES ${CMAKE_INSTALL_MANIFEST_FILES} PARENT_SCOPE)
 endfunction()
 uptime_ms_install_integrations()

@@ -5,6 +5,7 @@
 # shellcheck source=common.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/common.sh"
 
+need dpkg-deb dpkg
 prefix=/opt/uptime-ms-integration-test
 program=$prefix/$UPTIME_MS_BINDIR/uptime-ms
 helpers=$UPTIME_MS_LIBEXECDIR/uptime-ms
@@ -18,13 +19,22 @@ $UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms             755   $program
 $UPTIME_MS_MUNIN_PLUGIN_DIR/uptime_ms                    755   $program
 $helpers/prometheus-textfile                             755   $program
 $helpers/collectd-exec                                   755   $program
-$UPTIME_MS_SYSTEMD_UNIT_DIR/uptime-ms-prometheus.service 644   $prefix/$helpers/prometheus-textfile
-$UPTIME_MS_SYSTEMD_UNIT_DIR/uptime-ms-prometheus.timer   644   -
 $examples/prometheus-textfile.crontab                    644   $prefix/$helpers/prometheus-textfile
 $examples/collectd.conf                                  644   $prefix/$helpers/collectd-exec
 $examples/zabbix-agent.conf                              644   $program
 $examples/monitrc                                        644   $program
 $examples/nrpe.cfg                                       644   $prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms"
+# The systemd units install where systemd is: on Linux.
+if [ "$(uname -s)" = Linux ]; then
+	rows="$rows
+$UPTIME_MS_SYSTEMD_UNIT_DIR/uptime-ms-prometheus.service 644   $prefix/$helpers/prometheus-textfile
+$UPTIME_MS_SYSTEMD_UNIT_DIR/uptime-ms-prometheus.timer   644   -"
+fi
+
+# GNU's stat, else BSD's.
+mode_of() {
+	stat -c %a "$1" 2>/dev/null || stat -f %Lp "$1"
+}
 # The files of the rows under $1 name their paths with the prefix $2, and
 # nothing of the directory they were installed or packed in.
 names() {
@@ -41,12 +51,12 @@ EOF_ROWS
 names "$UPTIME_MS_CASE_DIR/stage$prefix" "$prefix"
 while read -r file mode _; do
 	installed=$UPTIME_MS_CASE_DIR/stage$prefix/$file
-	got=$(stat -c %a "$installed")
+	got=$(mode_of "$installed")
 	[ "$got" = "$mode" ] || fail "$file has mode $got, not $mode"
 	# Those the program's own files share, such as share/, are not these files'.
 	dir=${installed%/*}
 	until [ "${dir%/*}" = "$UPTIME_MS_CASE_DIR/stage$prefix" ]; do
-		[ "$(stat -c %a "$dir")" = 755 ] || fail "${dir#"$UPTIME_MS_CASE_DIR/stage"} has mode $(stat -c %a "$dir")"
+		[ "$(mode_of "$dir")" = 755 ] || fail "${dir#"$UPTIME_MS_CASE_DIR/stage"} has mode $(mode_of "$dir")"
 		dir=${dir%/*}
 	done
 	if [ "$mode" = 755 ]; then

@@ -109,7 +109,7 @@ endif()
 
 add_library(uptime-ms-libc INTERFACE)
 # Feature macros a toolchain file asks of the C library (a 64-bit time_t on a
-# 32-bit machine): part of the target, so a user's flags cannot drop them.
+# 32-bit machine): carried by the target, so a user's flags cannot drop them.
 target_compile_definitions(uptime-ms-libc INTERFACE ${UPTIME_MS_LIBC_DEFINITIONS})
 if(NOT musl_missing AND (NOT DEFINED UPTIME_MS_STATIC OR UPTIME_MS_STATIC))
   set(UPTIME_MS_LIBC_CHOSEN musl CACHE INTERNAL "C library uptime-ms is linked against")

@@ -44,7 +44,7 @@ parse_field(const char **cursor)
 
 } // namespace
 
-// The name tests/CMakeLists.txt gives the program's clock call.
+// The name tests/programs.cmake gives the program's clock call.
 extern "C" int
 uptime_ms_standin_clock_gettime(clockid_t clock, struct timespec *reading)
 {

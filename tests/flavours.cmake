@@ -169,7 +169,7 @@ function(uptime_ms_flavour name)
       uptime_ms_flavour_project(${name} ${dir} "${settings}" missing)
       if(missing)
         uptime_ms_install_hint("${flavour_PACKAGE}" hint)
-        string(APPEND missing ${hint})
+        string(APPEND missing "; are its tools installed?${hint}")
       endif()
     endif()
   endif()
@@ -203,6 +203,8 @@ function(uptime_ms_flavour name)
     endif()
   endif()
 
+  # The built-files cases are the suites Built/Binary (a flavour's program
+  # and stand-in) and Object (its object file); the rest run programs.
   if(flavour_LINK STREQUAL "none")
     set(reach compiled-not-linked-here)
     set(built_filter "Object.*")

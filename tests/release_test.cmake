@@ -1,5 +1,5 @@
 # Every place that names the release agrees with CMakeLists.txt's version and
-# the release date (EPOCH, in packaging/CMakeLists.txt).
+# the release date (EPOCH, UPTIME_MS_RELEASE_EPOCH in CMakeLists.txt).
 #   cmake -DSOURCE_DIR=... -DVERSION=... -DEPOCH=... -P release_test.cmake
 cmake_minimum_required(VERSION 3.25)
 set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})

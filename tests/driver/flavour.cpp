@@ -15,14 +15,10 @@
 #include "elf.hpp"
 #include "options.hpp"
 
-#include <gtest/gtest.h>
-
 #include <time.h>
 
 #include <climits>
 #include <cstdint>
-#include <exception>
-#include <iostream>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -98,15 +94,6 @@ long_min()
 int
 main(int argc, char **argv)
 {
-	testing::InitGoogleTest(&argc, argv);
-	// Listing the cases, as CTest does to find them, needs no flavour.
-	if (testing::GTEST_FLAG(list_tests))
-		return RUN_ALL_TESTS();
-	try {
-		facts = read_flavour(Options(argc, argv));
-	} catch (const std::exception &e) {
-		std::cerr << "uptime-ms-test: " << e.what() << '\n';
-		return 2;
-	}
-	return RUN_ALL_TESTS();
+	return run_cases(argc, argv, "uptime-ms-test",
+	    [](const Options &options) { facts = read_flavour(options); });
 }

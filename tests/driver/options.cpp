@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "options.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
+#include <exception>
+#include <iostream>
 #include <stdexcept>
 #include <string_view>
 
@@ -26,4 +30,20 @@ Options::operator()(const std::string &name) const
 	if (found == values_.end())
 		throw std::invalid_argument("--" + name + "= is missing");
 	return found->second;
+}
+
+int
+run_cases(int argc, char **argv, const char *driver,
+    const std::function<void(const Options &)> &take)
+{
+	testing::InitGoogleTest(&argc, argv);
+	if (testing::GTEST_FLAG(list_tests))
+		return RUN_ALL_TESTS();
+	try {
+		take(Options(argc, argv));
+	} catch (const std::exception &e) {
+		std::cerr << driver << ": " << e.what() << '\n';
+		return 2;
+	}
+	return RUN_ALL_TESTS();
 }

@@ -18,9 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <exception>
 #include <filesystem>
-#include <iostream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -154,15 +152,9 @@ INSTANTIATE_TEST_SUITE_P(Each, Architecture,
 int
 main(int argc, char **argv)
 {
-	testing::InitGoogleTest(&argc, argv);
-	if (testing::GTEST_FLAG(list_tests))
-		return RUN_ALL_TESTS();
-	try {
-		static const Options options(argc, argv);
-		given = &options;
-	} catch (const std::exception &e) {
-		std::cerr << "uptime-ms-package-test: " << e.what() << '\n';
-		return 2;
-	}
-	return RUN_ALL_TESTS();
+	return run_cases(
+	    argc, argv, "uptime-ms-package-test", [](const Options &options) {
+		    static const Options kept = options;
+		    given = &kept;
+	    });
 }

@@ -185,8 +185,12 @@ function(uptime_ms_flavour name)
   message(STATUS "Testing the ${name} flavour")
 
   if(flavour_TOOLCHAIN)
+    # A make that runs make in a recipe would share its job slots only
+    # through a rule CMake cannot write here; without the parent's flags the
+    # flavour builds one job at a time, beside the others, and says nothing.
     add_custom_target(uptime-ms-flavour-${name} ALL
-      COMMAND ${CMAKE_COMMAND} --build ${dir} --config $<CONFIG>
+      COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS
+        ${CMAKE_COMMAND} --build ${dir} --config $<CONFIG>
       COMMENT "Building the ${name} flavour"
       VERBATIM)
     add_dependencies(uptime-ms-test uptime-ms-flavour-${name})

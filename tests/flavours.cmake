@@ -13,10 +13,15 @@
 #
 # A flavour with a toolchain is the small project tests/flavour, configured
 # and built in tests/flavours/NAME when this tree is configured: that is the
-# check that its toolchain is here.  A flavour whose toolchain is missing is
-# one skipped case saying what to install, or, with
-# UPTIME_MS_REQUIRE_FLAVOURS, a configure error.  Every build of the suite
-# builds each flavour again, so that it follows every change of the source.
+# check that its toolchain is here.  A flavour that does not build is one
+# skipped case quoting the first error, or, with UPTIME_MS_REQUIRE_FLAVOURS,
+# a configure error.  Every build of the suite builds each flavour again, so
+# that it follows every change of the source.
+#
+# The builder's flags (CXXFLAGS, LDFLAGS, CMAKE_CXX_FLAGS and the like) are
+# meant for the builder's compiler and system: they reach the native flavour
+# and no other.  A cross or FreeBSD flavour builds with its toolchain's flags
+# and CMake's for the build type, which is what it names.
 #
 # Which of the driver's cases apply is the filter its kind of flavour gets,
 # and the case's labels say the rest: the flavour's name, behaviour or
@@ -32,12 +37,32 @@ function(uptime_ms_install_hint packages out)
   endif()
 endfunction()
 
+# Sets OUT to the first line of LOG where a compiler, linker or build tool
+# reports an error; failing that, to the first sentence of CMake's first
+# error and SET_BY_CMAKE to TRUE.
+function(uptime_ms_first_error log out set_by_cmake)
+  set(${set_by_cmake} FALSE PARENT_SCOPE)
+  # "error:" as compilers, lld and ninja write it, a line from GNU ld or
+  # objcopy (whose "cannot find" carries no such word, and comes before
+  # collect2's "error:"), or make's "***".
+  string(REGEX MATCH "(^|\n)([^\n]*(error|Error): |[ \t]*([^ \t\n]*[/-])?(ld|ld\\.[a-z]+|objcopy|strip): |[^\n]*\\*\\*\\* )[^\n]*"
+    line "${log}")
+  if(NOT line)
+    string(REGEX MATCH "CMake Error[^\n]*\n(( [^\n]*)?\n)*" line "${log}")
+    string(REGEX REPLACE "^CMake Error[^\n]*\n" "" line "${line}")
+    string(REGEX REPLACE "[ \t\n]+" " " line "${line}")
+    string(REGEX REPLACE "\\. .*" "." line "${line}")
+    set(${set_by_cmake} TRUE PARENT_SCOPE)
+  endif()
+  string(STRIP "${line}" line)
+  set(${out} "${line}" PARENT_SCOPE)
+endfunction()
+
 # Configures and builds tests/flavour in DIR with SETTINGS, an initial cache,
 # unless it was configured with the same before; sets MISSING_VAR to why it
 # failed, or "".
-function(uptime_ms_flavour_project name dir settings missing_var)
+function(uptime_ms_flavour_project name dir settings packages missing_var)
   set(${missing_var} "" PARENT_SCOPE)
-  string(APPEND settings "# CXXFLAGS=${CMAKE_CXX_FLAGS} LDFLAGS=${CMAKE_EXE_LINKER_FLAGS}\n")
   set(stamp ${dir}.cmake)
   if(EXISTS ${stamp} AND EXISTS ${dir}/CMakeCache.txt)
     file(READ ${stamp} last)
@@ -46,10 +71,10 @@ function(uptime_ms_flavour_project name dir settings missing_var)
     endif()
   endif()
   file(WRITE ${stamp}.new "${settings}")
-  # The user's flags arrive as CMake takes them from the environment, on top
-  # of the toolchain file's own, which a -DCMAKE_CXX_FLAGS would replace.
+  # The flags a flavour gets are in its settings: none from the environment
+  # this tree was configured in.
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env "CXXFLAGS=${CMAKE_CXX_FLAGS}" "LDFLAGS=${CMAKE_EXE_LINKER_FLAGS}"
+    COMMAND ${CMAKE_COMMAND} -E env --unset=CXXFLAGS --unset=LDFLAGS --unset=MAKEFLAGS
       ${CMAKE_COMMAND} --fresh -S ${CMAKE_CURRENT_SOURCE_DIR}/flavour -B ${dir}
         -G ${CMAKE_GENERATOR} -C ${stamp}.new
     RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
@@ -58,14 +83,21 @@ function(uptime_ms_flavour_project name dir settings missing_var)
     if(CMAKE_CONFIGURATION_TYPES)
       list(GET CMAKE_CONFIGURATION_TYPES 0 config)
     endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} --build ${dir} --config ${config}
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS ${CMAKE_COMMAND} --build ${dir} --config ${config}
       RESULT_VARIABLE failed OUTPUT_VARIABLE build_log ERROR_VARIABLE build_log)
     string(APPEND log "${build_log}")
   endif()
   file(WRITE ${dir}.log "${log}")
   if(failed)
     file(REMOVE ${stamp})
-    set(${missing_var} "its toolchain does not build it (log: tests/flavours/${name}.log)" PARENT_SCOPE)
+    uptime_ms_first_error("${log}" error set_by_cmake)
+    set(hint "")
+    if(set_by_cmake)
+      # Nothing of the toolchain ran: it may not be here.
+      uptime_ms_install_hint("${packages}" hint)
+    endif()
+    set(${missing_var} "it does not build: ${error}${hint} (log: tests/flavours/${name}.log)" PARENT_SCOPE)
   else()
     file(RENAME ${stamp}.new ${stamp})
   endif()
@@ -134,11 +166,12 @@ function(uptime_ms_flavour name)
     else()
       setting(CMAKE_BUILD_TYPE "${CMAKE_BUILD_TYPE}")
     endif()
-    foreach(config IN ITEMS DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
-      setting(CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_${config}}")
-    endforeach()
     if(flavour_TOOLCHAIN STREQUAL "native")
       setting(CMAKE_CXX_COMPILER "${CMAKE_CXX_COMPILER}")
+      foreach(config IN ITEMS "" _DEBUG _RELEASE _RELWITHDEBINFO _MINSIZEREL)
+        setting(CMAKE_CXX_FLAGS${config} "${CMAKE_CXX_FLAGS${config}}")
+        setting(CMAKE_EXE_LINKER_FLAGS${config} "${CMAKE_EXE_LINKER_FLAGS${config}}")
+      endforeach()
     else()
       setting(CMAKE_TOOLCHAIN_FILE ${PROJECT_SOURCE_DIR}/cmake/toolchains/${flavour_TOOLCHAIN}.cmake)
       setting(UPTIME_MS_COMPILER_ID ${CMAKE_CXX_COMPILER_ID})
@@ -166,11 +199,7 @@ function(uptime_ms_flavour name)
       endif()
     endif()
     if(NOT missing)
-      uptime_ms_flavour_project(${name} ${dir} "${settings}" missing)
-      if(missing)
-        uptime_ms_install_hint("${flavour_PACKAGE}" hint)
-        string(APPEND missing "; are its tools installed?${hint}")
-      endif()
+      uptime_ms_flavour_project(${name} ${dir} "${settings}" "${flavour_PACKAGE}" missing)
     endif()
   endif()
 

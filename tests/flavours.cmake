@@ -1,6 +1,7 @@
 # uptime_ms_flavour(NAME ...): the suite's cases for one build flavour.
-#   TOOLCHAIN FILE     cmake/toolchains/FILE.cmake, or "native" for this
-#                      build's compiler; none: this build's own program
+#   THIS_BUILD         this build's own program, not a project of its own
+#   TOOLCHAIN FILE     cmake/toolchains/FILE.cmake (default: NAME.cmake), or
+#                      "native" for this build's compiler
 #   SYSTEM NAME        only where the host is this system (Linux, FreeBSD)
 #   EMULATOR PROGRAM   what runs its binaries here (qemu-user)
 #   NOT_RUN_HERE       its binaries are linked but cannot run here
@@ -11,8 +12,8 @@
 #   SYSROOT VARIABLE   the cache variable naming the other system's files
 #   PACKAGE "NAMES"    the Debian packages its toolchain needs
 #
-# A flavour with a toolchain is the small project tests/flavour, configured
-# and built in tests/flavours/NAME when this tree is configured: that is the
+# Every other flavour is the small project tests/flavour, configured and
+# built in tests/flavours/NAME when this tree is configured: that is the
 # check that its toolchain is here.  A flavour that does not build is one
 # skipped case quoting the first error, or, with UPTIME_MS_REQUIRE_FLAVOURS,
 # a configure error.  Every build of the suite builds each flavour again, so
@@ -29,6 +30,10 @@
 # compiled-not-linked-here, and unsanitized where the sanitizers are on
 # but not in this flavour.
 include_guard()
+
+# The driver's sources, each of which a FreeBSD flavour compiles.
+file(GLOB UPTIME_MS_DRIVER_SOURCES CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+  ${CMAKE_CURRENT_LIST_DIR}/driver/*.cpp)
 
 function(uptime_ms_install_hint packages out)
   set(${out} "" PARENT_SCOPE)
@@ -118,8 +123,11 @@ function(uptime_ms_discovered_properties test_list labels fixtures)
 endfunction()
 
 function(uptime_ms_flavour name)
-  cmake_parse_arguments(PARSE_ARGV 1 flavour "NOT_RUN_HERE"
+  cmake_parse_arguments(PARSE_ARGV 1 flavour "THIS_BUILD;NOT_RUN_HERE"
     "TOOLCHAIN;SYSTEM;EMULATOR;LINK;MACHINE;LONG;TIME;LIBC;SYSROOT;PACKAGE" "")
+  if(NOT flavour_TOOLCHAIN)
+    set(flavour_TOOLCHAIN ${name})
+  endif()
   if(flavour_SYSTEM AND NOT flavour_SYSTEM STREQUAL CMAKE_HOST_SYSTEM_NAME)
     return()
   endif()
@@ -130,7 +138,7 @@ function(uptime_ms_flavour name)
 
   set(missing "")
   set(emulator "")
-  if(NOT flavour_TOOLCHAIN)
+  if(flavour_THIS_BUILD)
     set(program $<TARGET_FILE:uptime-ms>)
     set(standin $<TARGET_FILE:uptime-ms-standin>)
     set(clock_misuse $<TARGET_FILE:uptime-ms-clock-misuse>)
@@ -139,6 +147,8 @@ function(uptime_ms_flavour name)
     set(static ${UPTIME_MS_STATIC})
   else()
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/flavours/${name})
+    # Where the flavour puts what the suite checks, one place per
+    # configuration.
     set(programs ${dir}/programs/$<CONFIG>)
     set(program ${programs}/uptime-ms)
     set(standin ${programs}/uptime-ms-standin)
@@ -156,6 +166,7 @@ function(uptime_ms_flavour name)
     macro(setting variable value)
       string(APPEND settings "set(${variable} [==[${value}]==] CACHE STRING \"\")\n")
     endmacro()
+    setting(UPTIME_MS_PROGRAMS "${programs}")
     setting(CMAKE_MAKE_PROGRAM "${CMAKE_MAKE_PROGRAM}")
     setting(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_CXX_COMPILER_LAUNCHER}")
     setting(CMAKE_COMPILE_WARNING_AS_ERROR "${CMAKE_COMPILE_WARNING_AS_ERROR}")
@@ -189,6 +200,7 @@ function(uptime_ms_flavour name)
       # What only another system has, the driver's sources included, must
       # at least compile for it.
       setting(UPTIME_MS_GTEST_INCLUDE "${UPTIME_MS_GTEST_INCLUDE}")
+      setting(UPTIME_MS_DRIVER_SOURCES "${UPTIME_MS_DRIVER_SOURCES}")
     endif()
     if(flavour_EMULATOR)
       find_program(UPTIME_MS_EMULATOR_${name} ${flavour_EMULATOR})
@@ -208,12 +220,13 @@ function(uptime_ms_flavour name)
   elseif(missing)
     message(STATUS "Skipping the ${name} flavour: ${missing}")
     add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${missing}")
-    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:" LABELS ${name})
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:")
+    set_property(TEST ${name} PROPERTY LABELS ${name})
     return()
   endif()
   message(STATUS "Testing the ${name} flavour")
 
-  if(flavour_TOOLCHAIN)
+  if(NOT flavour_THIS_BUILD)
     # A make that runs make in a recipe would share its job slots only
     # through a rule CMake cannot write here; without the parent's flags the
     # flavour builds one job at a time, beside the others, and says nothing.
@@ -224,14 +237,13 @@ function(uptime_ms_flavour name)
       VERBATIM)
     add_dependencies(uptime-ms-test uptime-ms-flavour-${name})
     if(flavour_SYSROOT)
-      file(GLOB driver_sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
-        ${CMAKE_CURRENT_SOURCE_DIR}/driver/*.cpp)
-      foreach(source IN LISTS driver_sources)
+      foreach(source IN LISTS UPTIME_MS_DRIVER_SOURCES)
         get_filename_component(stem ${source} NAME_WE)
         add_test(NAME ${name}.compiles.${source}
           COMMAND ${CMAKE_COMMAND} --build ${dir} --config $<CONFIG> --target compiles-${stem})
         set_tests_properties(${name}.compiles.${source} PROPERTIES
-          TIMEOUT 120 RESOURCE_LOCK flavour-${name} LABELS "${name};compiles")
+          TIMEOUT 120 RESOURCE_LOCK flavour-${name})
+        set_property(TEST ${name}.compiles.${source} PROPERTY LABELS ${name} compiles)
       endforeach()
     endif()
   endif()
@@ -252,7 +264,7 @@ function(uptime_ms_flavour name)
     set(built_filter "Built/*:Object.*")
   endif()
   set(labels ${name} ${reach})
-  if(UPTIME_MS_SANITIZERS AND flavour_TOOLCHAIN)
+  if(UPTIME_MS_SANITIZERS AND NOT flavour_THIS_BUILD)
     list(APPEND labels unsanitized)
   endif()
   set(facts --program=${program} --standin=${standin} --clock-misuse=${clock_misuse}

@@ -14,14 +14,10 @@ _start()
 	register long number asm("x8") = SYS_exit;
 	register long status asm("x0") = 0;
 	asm volatile("svc #0" : : "r"(number), "r"(status));
-#elif defined(__i386__) && defined(__FreeBSD__)
-	// FreeBSD's i386 system calls take their arguments on the stack,
-	// above a return address.
-	asm volatile("pushl $0; pushl $0; int $0x80" : : "a"(SYS_exit));
-#elif defined(__i386__)
+#elif defined(__i386__) && defined(__linux__)
 	asm volatile("int $0x80" : : "a"(SYS_exit), "b"(0));
 #else
-#error "the exec floor reference knows x86-64, i386 and aarch64"
+#error "the exec floor reference knows x86-64, aarch64 and Linux's i386"
 #endif
 	__builtin_unreachable();
 }

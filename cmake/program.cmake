@@ -27,6 +27,16 @@ endif()
 # has nothing to gain in one translation unit.
 add_library(uptime-ms-main OBJECT ${CMAKE_CURRENT_LIST_DIR}/../src/main.cpp)
 target_compile_options(uptime-ms-main PRIVATE -fno-lto)
+# Debug information and the build ID made from it are the same from any two
+# trees: the source and build directories are "." in them, as distributions
+# map theirs.  The build directory's map comes last, where GCC looks first
+# (clang takes the longest match), for a build directory inside the sources.
+# clang would record its command line, paths and all, where GCC's record
+# leaves them out (-grecord-gcc-switches).
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH uptime_ms_tree)
+target_compile_options(uptime-ms-main PRIVATE
+  -ffile-prefix-map=${uptime_ms_tree}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.
+  $<$<CXX_COMPILER_ID:Clang>:-gno-record-command-line>)
 target_link_libraries(uptime-ms-main
   PRIVATE uptime-ms-warnings
   PUBLIC uptime-ms-libc uptime-ms-sanitizers)

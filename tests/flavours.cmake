@@ -1,6 +1,7 @@
 # uptime_ms_flavour(NAME ...): the suite's cases for one build flavour.
-#   TOOLCHAIN FILE     cmake/toolchains/FILE.cmake, or "native" for this
-#                      build's compiler; none: this build's own program
+#   THIS_BUILD         this build's own program, not a project of its own
+#   TOOLCHAIN FILE     cmake/toolchains/FILE.cmake (default: NAME.cmake), or
+#                      "native" for this build's compiler
 #   SYSTEM NAME        only where the host is this system (Linux, FreeBSD)
 #   EMULATOR PROGRAM   what runs its binaries here (qemu-user)
 #   NOT_RUN_HERE       its binaries are linked but cannot run here
@@ -11,12 +12,17 @@
 #   SYSROOT VARIABLE   the cache variable naming the other system's files
 #   PACKAGE "NAMES"    the Debian packages its toolchain needs
 #
-# A flavour with a toolchain is the small project tests/flavour, configured
-# and built in tests/flavours/NAME when this tree is configured: that is the
-# check that its toolchain is here.  A flavour whose toolchain is missing is
-# one skipped case saying what to install, or, with
-# UPTIME_MS_REQUIRE_FLAVOURS, a configure error.  Every build of the suite
-# builds each flavour again, so that it follows every change of the source.
+# Every other flavour is the small project tests/flavour, configured and
+# built in tests/flavours/NAME when this tree is configured: that is the
+# check that its toolchain is here.  A flavour that does not build is one
+# skipped case quoting the first error, or, with UPTIME_MS_REQUIRE_FLAVOURS,
+# a configure error.  Every build of the suite builds each flavour again, so
+# that it follows every change of the source.
+#
+# The builder's flags (CXXFLAGS, LDFLAGS, CMAKE_CXX_FLAGS and the like) are
+# meant for the builder's compiler and system: they reach the native flavour
+# and no other.  A cross or FreeBSD flavour builds with its toolchain's flags
+# and CMake's for the build type, which is what it names.
 #
 # Which of the driver's cases apply is the filter its kind of flavour gets,
 # and the case's labels say the rest: the flavour's name, behaviour or
@@ -25,6 +31,10 @@
 # but not in this flavour.
 include_guard()
 
+# The driver's sources, each of which a FreeBSD flavour compiles.
+file(GLOB UPTIME_MS_DRIVER_SOURCES CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+  ${CMAKE_CURRENT_LIST_DIR}/driver/*.cpp)
+
 function(uptime_ms_install_hint packages out)
   set(${out} "" PARENT_SCOPE)
   if(packages AND EXISTS /etc/debian_version)
@@ -32,12 +42,32 @@ function(uptime_ms_install_hint packages out)
   endif()
 endfunction()
 
+# Sets OUT to the first line of LOG where a compiler, linker or build tool
+# reports an error; failing that, to the first sentence of CMake's first
+# error and SET_BY_CMAKE to TRUE.
+function(uptime_ms_first_error log out set_by_cmake)
+  set(${set_by_cmake} FALSE PARENT_SCOPE)
+  # "error:" as compilers, lld and ninja write it, a line from GNU ld or
+  # objcopy (whose "cannot find" carries no such word, and comes before
+  # collect2's "error:"), or make's "***".
+  string(REGEX MATCH "(^|\n)([^\n]*(error|Error): |[ \t]*([^ \t\n]*[/-])?(ld|ld\\.[a-z]+|objcopy|strip): |[^\n]*\\*\\*\\* )[^\n]*"
+    line "${log}")
+  if(NOT line)
+    string(REGEX MATCH "CMake Error[^\n]*\n(( [^\n]*)?\n)*" line "${log}")
+    string(REGEX REPLACE "^CMake Error[^\n]*\n" "" line "${line}")
+    string(REGEX REPLACE "[ \t\n]+" " " line "${line}")
+    string(REGEX REPLACE "\\. .*" "." line "${line}")
+    set(${set_by_cmake} TRUE PARENT_SCOPE)
+  endif()
+  string(STRIP "${line}" line)
+  set(${out} "${line}" PARENT_SCOPE)
+endfunction()
+
 # Configures and builds tests/flavour in DIR with SETTINGS, an initial cache,
 # unless it was configured with the same before; sets MISSING_VAR to why it
 # failed, or "".
-function(uptime_ms_flavour_project name dir settings missing_var)
+function(uptime_ms_flavour_project name dir settings packages missing_var)
   set(${missing_var} "" PARENT_SCOPE)
-  string(APPEND settings "# CXXFLAGS=${CMAKE_CXX_FLAGS} LDFLAGS=${CMAKE_EXE_LINKER_FLAGS}\n")
   set(stamp ${dir}.cmake)
   if(EXISTS ${stamp} AND EXISTS ${dir}/CMakeCache.txt)
     file(READ ${stamp} last)
@@ -46,10 +76,10 @@ function(uptime_ms_flavour_project name dir settings missing_var)
     endif()
   endif()
   file(WRITE ${stamp}.new "${settings}")
-  # The user's flags arrive as CMake takes them from the environment, on top
-  # of the toolchain file's own, which a -DCMAKE_CXX_FLAGS would replace.
+  # The flags a flavour gets are in its settings: none from the environment
+  # this tree was configured in.
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env "CXXFLAGS=${CMAKE_CXX_FLAGS}" "LDFLAGS=${CMAKE_EXE_LINKER_FLAGS}"
+    COMMAND ${CMAKE_COMMAND} -E env --unset=CXXFLAGS --unset=LDFLAGS --unset=MAKEFLAGS
       ${CMAKE_COMMAND} --fresh -S ${CMAKE_CURRENT_SOURCE_DIR}/flavour -B ${dir}
         -G ${CMAKE_GENERATOR} -C ${stamp}.new
     RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
@@ -58,14 +88,21 @@ function(uptime_ms_flavour_project name dir settings missing_var)
     if(CMAKE_CONFIGURATION_TYPES)
       list(GET CMAKE_CONFIGURATION_TYPES 0 config)
     endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} --build ${dir} --config ${config}
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS ${CMAKE_COMMAND} --build ${dir} --config ${config}
       RESULT_VARIABLE failed OUTPUT_VARIABLE build_log ERROR_VARIABLE build_log)
     string(APPEND log "${build_log}")
   endif()
   file(WRITE ${dir}.log "${log}")
   if(failed)
     file(REMOVE ${stamp})
-    set(${missing_var} "its toolchain does not build it (log: tests/flavours/${name}.log)" PARENT_SCOPE)
+    uptime_ms_first_error("${log}" error set_by_cmake)
+    set(hint "")
+    if(set_by_cmake)
+      # Nothing of the toolchain ran: it may not be here.
+      uptime_ms_install_hint("${packages}" hint)
+    endif()
+    set(${missing_var} "it does not build: ${error}${hint} (log: tests/flavours/${name}.log)" PARENT_SCOPE)
   else()
     file(RENAME ${stamp}.new ${stamp})
   endif()
@@ -86,8 +123,11 @@ function(uptime_ms_discovered_properties test_list labels fixtures)
 endfunction()
 
 function(uptime_ms_flavour name)
-  cmake_parse_arguments(PARSE_ARGV 1 flavour "NOT_RUN_HERE"
+  cmake_parse_arguments(PARSE_ARGV 1 flavour "THIS_BUILD;NOT_RUN_HERE"
     "TOOLCHAIN;SYSTEM;EMULATOR;LINK;MACHINE;LONG;TIME;LIBC;SYSROOT;PACKAGE" "")
+  if(NOT flavour_TOOLCHAIN)
+    set(flavour_TOOLCHAIN ${name})
+  endif()
   if(flavour_SYSTEM AND NOT flavour_SYSTEM STREQUAL CMAKE_HOST_SYSTEM_NAME)
     return()
   endif()
@@ -98,7 +138,7 @@ function(uptime_ms_flavour name)
 
   set(missing "")
   set(emulator "")
-  if(NOT flavour_TOOLCHAIN)
+  if(flavour_THIS_BUILD)
     set(program $<TARGET_FILE:uptime-ms>)
     set(standin $<TARGET_FILE:uptime-ms-standin>)
     set(clock_misuse $<TARGET_FILE:uptime-ms-clock-misuse>)
@@ -107,6 +147,8 @@ function(uptime_ms_flavour name)
     set(static ${UPTIME_MS_STATIC})
   else()
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/flavours/${name})
+    # Where the flavour puts what the suite checks, one place per
+    # configuration.
     set(programs ${dir}/programs/$<CONFIG>)
     set(program ${programs}/uptime-ms)
     set(standin ${programs}/uptime-ms-standin)
@@ -124,6 +166,7 @@ function(uptime_ms_flavour name)
     macro(setting variable value)
       string(APPEND settings "set(${variable} [==[${value}]==] CACHE STRING \"\")\n")
     endmacro()
+    setting(UPTIME_MS_PROGRAMS "${programs}")
     setting(CMAKE_MAKE_PROGRAM "${CMAKE_MAKE_PROGRAM}")
     setting(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_CXX_COMPILER_LAUNCHER}")
     setting(CMAKE_COMPILE_WARNING_AS_ERROR "${CMAKE_COMPILE_WARNING_AS_ERROR}")
@@ -134,11 +177,12 @@ function(uptime_ms_flavour name)
     else()
       setting(CMAKE_BUILD_TYPE "${CMAKE_BUILD_TYPE}")
     endif()
-    foreach(config IN ITEMS DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
-      setting(CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_${config}}")
-    endforeach()
     if(flavour_TOOLCHAIN STREQUAL "native")
       setting(CMAKE_CXX_COMPILER "${CMAKE_CXX_COMPILER}")
+      foreach(config IN ITEMS "" _DEBUG _RELEASE _RELWITHDEBINFO _MINSIZEREL)
+        setting(CMAKE_CXX_FLAGS${config} "${CMAKE_CXX_FLAGS${config}}")
+        setting(CMAKE_EXE_LINKER_FLAGS${config} "${CMAKE_EXE_LINKER_FLAGS${config}}")
+      endforeach()
     else()
       setting(CMAKE_TOOLCHAIN_FILE ${PROJECT_SOURCE_DIR}/cmake/toolchains/${flavour_TOOLCHAIN}.cmake)
       setting(UPTIME_MS_COMPILER_ID ${CMAKE_CXX_COMPILER_ID})
@@ -149,13 +193,14 @@ function(uptime_ms_flavour name)
       setting(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
     endif()
     if(flavour_SYSROOT)
-      if(NOT ${flavour_SYSROOT})
-        set(missing "${flavour_SYSROOT} names no FreeBSD headers and libraries (the ci preset takes them from ../shared)")
+      if(NOT IS_DIRECTORY "${${flavour_SYSROOT}}/usr/include")
+        set(missing "${flavour_SYSROOT} names no FreeBSD headers and libraries (the presets take them from ../shared)")
       endif()
       setting(UPTIME_MS_SYSROOT "${${flavour_SYSROOT}}")
       # What only another system has, the driver's sources included, must
       # at least compile for it.
       setting(UPTIME_MS_GTEST_INCLUDE "${UPTIME_MS_GTEST_INCLUDE}")
+      setting(UPTIME_MS_DRIVER_SOURCES "${UPTIME_MS_DRIVER_SOURCES}")
     endif()
     if(flavour_EMULATOR)
       find_program(UPTIME_MS_EMULATOR_${name} ${flavour_EMULATOR})
@@ -166,11 +211,7 @@ function(uptime_ms_flavour name)
       endif()
     endif()
     if(NOT missing)
-      uptime_ms_flavour_project(${name} ${dir} "${settings}" missing)
-      if(missing)
-        uptime_ms_install_hint("${flavour_PACKAGE}" hint)
-        string(APPEND missing "; are its tools installed?${hint}")
-      endif()
+      uptime_ms_flavour_project(${name} ${dir} "${settings}" "${flavour_PACKAGE}" missing)
     endif()
   endif()
 
@@ -179,26 +220,30 @@ function(uptime_ms_flavour name)
   elseif(missing)
     message(STATUS "Skipping the ${name} flavour: ${missing}")
     add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${missing}")
-    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:" LABELS ${name})
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:")
+    set_property(TEST ${name} PROPERTY LABELS ${name})
     return()
   endif()
   message(STATUS "Testing the ${name} flavour")
 
-  if(flavour_TOOLCHAIN)
+  if(NOT flavour_THIS_BUILD)
+    # A make that runs make in a recipe would share its job slots only
+    # through a rule CMake cannot write here; without the parent's flags the
+    # flavour builds one job at a time, beside the others, and says nothing.
     add_custom_target(uptime-ms-flavour-${name} ALL
-      COMMAND ${CMAKE_COMMAND} --build ${dir} --config $<CONFIG>
+      COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS
+        ${CMAKE_COMMAND} --build ${dir} --config $<CONFIG>
       COMMENT "Building the ${name} flavour"
       VERBATIM)
     add_dependencies(uptime-ms-test uptime-ms-flavour-${name})
     if(flavour_SYSROOT)
-      file(GLOB driver_sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
-        ${CMAKE_CURRENT_SOURCE_DIR}/driver/*.cpp)
-      foreach(source IN LISTS driver_sources)
+      foreach(source IN LISTS UPTIME_MS_DRIVER_SOURCES)
         get_filename_component(stem ${source} NAME_WE)
         add_test(NAME ${name}.compiles.${source}
           COMMAND ${CMAKE_COMMAND} --build ${dir} --config $<CONFIG> --target compiles-${stem})
         set_tests_properties(${name}.compiles.${source} PROPERTIES
-          TIMEOUT 120 RESOURCE_LOCK flavour-${name} LABELS "${name};compiles")
+          TIMEOUT 120 RESOURCE_LOCK flavour-${name})
+        set_property(TEST ${name}.compiles.${source} PROPERTY LABELS ${name} compiles)
       endforeach()
     endif()
   endif()
@@ -219,7 +264,7 @@ function(uptime_ms_flavour name)
     set(built_filter "Built/*:Object.*")
   endif()
   set(labels ${name} ${reach})
-  if(UPTIME_MS_SANITIZERS AND flavour_TOOLCHAIN)
+  if(UPTIME_MS_SANITIZERS AND NOT flavour_THIS_BUILD)
     list(APPEND labels unsanitized)
   endif()
   set(facts --program=${program} --standin=${standin} --clock-misuse=${clock_misuse}

@@ -21,13 +21,17 @@ foreach(program IN ITEMS standin clock-misuse)
   else()
     set(object_library uptime-ms-clock-misuse-main)
   endif()
-  set(object ${CMAKE_CURRENT_BINARY_DIR}/$<CONFIG>/${program}-clock-stood-in.o)
+  # Named by configuration, in a directory that exists: a Makefile build
+  # makes no directory for a custom command's output.
+  set(object ${CMAKE_CURRENT_BINARY_DIR}/${program}-clock-stood-in-$<CONFIG>.o)
   add_custom_command(OUTPUT ${object}
     COMMAND ${CMAKE_OBJCOPY}
       --redefine-sym clock_gettime=uptime_ms_standin_clock_gettime
       --redefine-sym __clock_gettime64=uptime_ms_standin_clock_gettime64
       $<TARGET_OBJECTS:${object_library}> ${object}
-    DEPENDS $<TARGET_OBJECTS:${object_library}>
+    # The target as well as its objects: a Makefile build knows no rule for
+    # another target's object, so it must be built first.
+    DEPENDS ${object_library} $<TARGET_OBJECTS:${object_library}>
     VERBATIM)
   add_executable(uptime-ms-${program} ${CMAKE_CURRENT_LIST_DIR}/clock_standin.cpp ${object})
   target_link_libraries(uptime-ms-${program} PRIVATE

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -119,49 +120,96 @@ instrumented(const std::set<std::string> &calls)
 	    });
 }
 
+enum class Call { clock, output, process, toolchain, other };
+
+// The call a fortified or unlocked variant stands for: __printf_chk is
+// printf, fputs_unlocked is fputs.
+std::string
+call_behind(std::string name)
+{
+	const std::string prefix = "__";
+	const std::string fortified = "_chk";
+	const std::string unlocked = "_unlocked";
+	if (name.starts_with(prefix) && name.ends_with(fortified))
+		name = name.substr(prefix.size(),
+		    name.size() - prefix.size() - fortified.size());
+	if (name.ends_with(unlocked))
+		name.resize(name.size() - unlocked.size());
+	return name;
+}
+
+// What the compiler and linker bring in whatever the source says, judged by
+// kind, so that no optimisation level or hardening flag can add one the
+// check has not seen: the stack protector's; the processor ABI's run-time
+// helpers (ARM's __aeabi_ division and unwinder personality routines,
+// AArch64's outlined atomics); the compiler runtime's arithmetic, named by
+// machine mode (__udivdi3, __floatdidf); the unwinder and the personality
+// routines; the memory primitives compilers emit for copies; a 32-bit
+// object's GOT.
+bool
+toolchain_call(const std::string &name)
+{
+	static const std::regex helper(
+	    "__stack_chk_.*|__aeabi_.*|__aarch64_.*|"
+	    "__[a-z]+(qi|hi|si|di|ti|sf|df|xf|tf)[0-9]?|"
+	    "_Unwind_.*|__[a-z]+_personality_v[0-9]+|"
+	    "memcpy|memmove|memset|strlen|_GLOBAL_OFFSET_TABLE_");
+	return std::regex_match(name, helper);
+}
+
 // The kinds of call the program has any business making: reading the clock
 // once; writing standard output with stdio, formatting into memory first or
-// not, checking and closing it, and ending the process; what the compiler's
-// hardening adds (-fstack-protector-strong, -D_FORTIFY_SOURCE=2); and what
-// the compiler itself may call for copies and wide arithmetic.  Anything else,
-// the locale, the environment, the standard input, a file, a signal, is a
-// call it was never meant to make.
+// not, checking and closing it, and ending the process; and what the
+// toolchain adds.  Anything else, the locale, the environment, the standard
+// input, standard error, a file, a signal, another clock, is a call it was
+// never meant to make.
+Call
+kind_of_call(const std::string &name)
+{
+	static const std::set<std::string> clock = {
+	    "clock_gettime", "__clock_gettime64"};
+	static const std::set<std::string> output = {"printf", "vprintf",
+	    "fprintf", "vfprintf", "snprintf", "sprintf", "puts", "fputs",
+	    "fputc", "putc", "putchar", "__overflow", "fwrite", "fflush",
+	    "ferror", "fclose"};
+	static const std::set<std::string> process = {"exit", "_exit", "_Exit"};
+	const std::string call = call_behind(name);
+	if (clock.contains(name))
+		return Call::clock;
+	if (output.contains(call) ||
+	    name == c_library_named(flavour().libc).stdout_symbol)
+		return Call::output;
+	if (process.contains(name))
+		return Call::process;
+	if (toolchain_call(name))
+		return Call::toolchain;
+	return Call::other;
+}
+
 TEST(Object, CallsNothingButTheClockStandardOutputAndHardening)
 {
-	std::set<std::string> calls = elf_facts(flavour().object).undefined;
+	const std::set<std::string> calls =
+	    elf_facts(flavour().object).undefined;
 	if (instrumented(calls))
 		GTEST_SKIP() << "built with the sanitizers' instrumentation";
-	const std::set<std::string> clock = {
-	    "clock_gettime", "__clock_gettime64"};
-	const std::set<std::string> output = {"printf", "__printf_chk",
-	    "vprintf", "__vprintf_chk", "fprintf", "__fprintf_chk", "vfprintf",
-	    "__vfprintf_chk", "snprintf", "__snprintf_chk", "sprintf",
-	    "__sprintf_chk", "puts", "fputs", "fputs_unlocked", "fputc",
-	    "fputc_unlocked", "putc", "putc_unlocked", "putchar",
-	    "putchar_unlocked", "__overflow", "fwrite", "fwrite_unlocked",
-	    "fflush", "fflush_unlocked", "ferror", "ferror_unlocked", "fclose",
-	    c_library_named(flavour().libc).stdout_symbol};
-	const std::set<std::string> process = {"exit", "_exit", "_Exit"};
-	const std::set<std::string> hardening_and_toolchain = {
-	    "__stack_chk_fail", "__stack_chk_fail_local", "__stack_chk_guard",
-	    "memcpy", "memmove", "memset", "strlen",
-	    // 64-bit division on 32-bit machines.
-	    "__divdi3", "__udivdi3", "__moddi3", "__umoddi3", "__aeabi_ldivmod",
-	    "__aeabi_uldivmod", "__aeabi_idiv", "__aeabi_uidiv",
-	    // A 32-bit x86 object's GOT, and ARM's exception-table
-	    // personality routine.
-	    "_GLOBAL_OFFSET_TABLE_", "__aeabi_unwind_cpp_pr0"};
 	int clock_calls = 0;
 	int output_calls = 0;
 	std::set<std::string> others;
 	for (const std::string &call : calls) {
-		if (clock.contains(call))
+		switch (kind_of_call(call)) {
+		case Call::clock:
 			++clock_calls;
-		else if (output.contains(call))
+			break;
+		case Call::output:
 			++output_calls;
-		else if (!process.contains(call) &&
-		    !hardening_and_toolchain.contains(call))
+			break;
+		case Call::process:
+		case Call::toolchain:
+			break;
+		case Call::other:
 			others.insert(call);
+			break;
+		}
 	}
 	EXPECT_EQ(clock_calls, 1) << "no clock call, or two kinds of one";
 	EXPECT_GT(output_calls, 0) << "nothing writes standard output";

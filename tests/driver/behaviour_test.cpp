@@ -45,29 +45,6 @@ expected_figure(std::int64_t seconds)
 	return std::to_string(seconds) + "000";
 }
 
-// The real clock must bracket the figure: read just before the spawn and
-// just after the exit.
-void
-expect_live_figure(const Launch &launch)
-{
-	const std::int64_t before = monotonic_seconds();
-	const Outcome outcome = run(launch);
-	const std::int64_t after = monotonic_seconds();
-
-	EXPECT_PRED1(testing::ExitedWithCode(0), outcome.wait_status);
-	EXPECT_EQ(outcome.err, "");
-	const std::string &figure = outcome.out;
-	ASSERT_GE(figure.size(), 4U) << figure;
-	ASSERT_EQ(figure.find_first_not_of("0123456789"), std::string::npos)
-	    << figure;
-	ASSERT_EQ(figure.substr(figure.size() - 3), "000") << figure;
-	ASSERT_TRUE(figure[0] != '0' || figure == "0000") << figure;
-	const std::int64_t seconds =
-	    std::stoll(figure.substr(0, figure.size() - 3));
-	EXPECT_GE(seconds, before) << figure;
-	EXPECT_LE(seconds, after) << figure;
-}
-
 std::string
 standin_clock(int result, std::int64_t seconds, std::int64_t nanoseconds)
 {
@@ -92,12 +69,32 @@ PrintTo(const Case &c, std::ostream *os)
 	*os << c.name;
 }
 
+// The one case on the real clock: the program as built, unchanged, reads
+// it.  The figure lies between readings taken just before the spawn and
+// just after the exit, whatever the machine's uptime.
 TEST(Program, RealClockFigureLiesBetweenReadingsBeforeAndAfter)
 {
-	expect_live_figure(launch_of(flavour().program));
+	const std::int64_t before = monotonic_seconds();
+	const Outcome outcome = run(launch_of(flavour().program));
+	const std::int64_t after = monotonic_seconds();
+
+	EXPECT_PRED1(testing::ExitedWithCode(0), outcome.wait_status);
+	EXPECT_EQ(outcome.err, "");
+	const std::string &figure = outcome.out;
+	ASSERT_GE(figure.size(), 4U) << figure;
+	ASSERT_EQ(figure.find_first_not_of("0123456789"), std::string::npos)
+	    << figure;
+	ASSERT_EQ(figure.substr(figure.size() - 3), "000") << figure;
+	ASSERT_TRUE(figure[0] != '0' || figure == "0000") << figure;
+	const std::int64_t seconds =
+	    std::stoll(figure.substr(0, figure.size() - 3));
+	EXPECT_GE(seconds, before) << figure;
+	EXPECT_LE(seconds, after) << figure;
 }
 
 // Nothing the caller hands over may change what is printed or the status.
+// The rows run the stand-in, so that the figure is known to the byte and a
+// program that let what it is given pick another clock is refused.
 struct GivenCase {
 	const char *name;
 	Launch launch;
@@ -109,6 +106,13 @@ struct GivenCase {
 class Given : public testing::TestWithParam<GivenCase>
 {
 };
+
+// Over a million seconds, which a program that grouped digits by the
+// caller's locale would print as "1.000.000000", on a machine of any
+// uptime; within a 32-bit time_t and long.  The nanoseconds are not
+// rounded up.
+constexpr std::int64_t given_seconds = 1'000'000;
+constexpr std::int64_t given_nanoseconds = 999'999'999;
 
 TEST_P(Given, FigureAndStatusDoNotChange)
 {
@@ -137,9 +141,14 @@ TEST_P(Given, FigureAndStatusDoNotChange)
 		    << flavour().emulator
 		    << " does not pass argv[0] on as given";
 	}
-	launch.program = flavour().program;
+	launch.program = flavour().standin;
 	launch.emulator = flavour().emulator;
-	expect_live_figure(launch);
+	launch.env.push_back(
+	    standin_clock(0, given_seconds, given_nanoseconds));
+	const Outcome outcome = run(launch);
+	EXPECT_EQ(outcome.out, expected_figure(given_seconds));
+	EXPECT_EQ(outcome.err, "");
+	EXPECT_PRED1(testing::ExitedWithCode(0), outcome.wait_status);
 }
 
 Launch

@@ -4,10 +4,9 @@
 // flavour's programs as a child with its argument vector, environment,
 // standard streams and signals set exactly, and checks the bytes on
 // standard output and standard error and how it ended.
+#include "cases.hpp"
 #include "flavour.hpp"
 #include "launch.hpp"
-
-#include <gtest/gtest.h>
 
 #include <locale.h>
 #include <signal.h>
@@ -17,17 +16,18 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// GoogleTest looks for it in the namespace of the rows.
+using ::PrintTo; // NOLINT(misc-unused-using-decls)
 
 std::int64_t
 monotonic_seconds()
@@ -60,15 +60,6 @@ run_standin(const std::string &setting)
 	Launch launch = launch_of(flavour().standin);
 	launch.env = {setting};
 	return run(launch);
-}
-
-// A case prints as its name, not as the bytes of its launch.
-template <class Case>
-requires std::is_same_v<decltype(Case::name), const char *>
-void
-PrintTo(const Case &c, std::ostream *os)
-{
-	*os << c.name;
 }
 
 // The one case on the real clock: the program as built, unchanged, reads

@@ -34,11 +34,5 @@ const Flavour &flavour();
 // A run of one of the flavour's programs, under its emulator if it has one.
 Launch launch_of(const std::string &program);
 
-// Every case table names its cases; one function turns that into
-// GoogleTest's case names.
-constexpr auto case_name = [](const auto &info) {
-	return std::string(info.param.name);
-};
-
 std::int64_t long_max();
 std::int64_t long_min();

@@ -422,8 +422,6 @@ machines()
 	    {"EM_AARCH64", EM_AARCH64, 64, "arm64", "aarch64"},
 	    {"EM_ARM", EM_ARM, 32, "armhf", "armv7hl"},
 	    {"EM_S390", EM_S390, 64, "s390x", "s390x"},
-	    {"EM_PPC64", EM_PPC64, 64, "ppc64el", "ppc64le"},
-	    {"EM_RISCV", EM_RISCV, 64, "riscv64", "riscv64"},
 	};
 	return table;
 }

@@ -6,6 +6,8 @@
 // environment variable
 //   UPTIME_MS_STANDIN_CLOCK="RESULT SECONDS NANOSECONDS"
 // says what the one call returns; anything unexpected aborts the run loudly.
+// The setting is taken out of the environment before main runs, so that the
+// program sees exactly the environment a case gives it, an empty one too.
 // Only C headers: this file is also built against musl, without libstdc++.
 #include <errno.h>
 #include <stdlib.h>
@@ -13,9 +15,15 @@
 #include <time.h>
 #include <unistd.h>
 
+// POSIX leaves the declaration to the program; not every <unistd.h> has it.
+extern "C" char **environ; // NOLINT(readability-redundant-declaration)
+
 namespace {
 
 int calls;
+// The setting as it was in the environment; the strings of the initial
+// environment stay where they are for the whole run.
+const char *setting;
 
 [[noreturn]] void
 fail(const char *why)
@@ -42,6 +50,24 @@ parse_field(const char **cursor)
 	return value;
 }
 
+// Before main: in place, as the environment's own array is the one main
+// is handed too.
+[[gnu::constructor]] void
+take_setting()
+{
+	const char name[] = "UPTIME_MS_STANDIN_CLOCK=";
+	if (environ == nullptr)
+		return;
+	char **kept = environ;
+	for (char **entry = environ; *entry != nullptr; ++entry) {
+		if (strncmp(*entry, name, sizeof name - 1) == 0)
+			setting = *entry + sizeof name - 1;
+		else
+			*kept++ = *entry;
+	}
+	*kept = nullptr;
+}
+
 } // namespace
 
 // The name tests/programs.cmake gives the program's clock call.
@@ -54,7 +80,7 @@ uptime_ms_standin_clock_gettime(clockid_t clock, struct timespec *reading)
 		fail("clock_gettime called with a clock other than "
 		     "CLOCK_MONOTONIC");
 
-	const char *cursor = getenv("UPTIME_MS_STANDIN_CLOCK");
+	const char *cursor = setting;
 	if (cursor == nullptr)
 		fail("UPTIME_MS_STANDIN_CLOCK is not set");
 	const long long result = parse_field(&cursor);

@@ -143,6 +143,8 @@ function(uptime_ms_flavour name)
     set(standin $<TARGET_FILE:uptime-ms-standin>)
     set(clock_misuse $<TARGET_FILE:uptime-ms-clock-misuse>)
     set(argv_report $<TARGET_FILE:uptime-ms-argv-report>)
+    set(malloc_standin $<TARGET_FILE:uptime-ms-malloc-standin>)
+    set(buffer_probe $<TARGET_FILE:uptime-ms-buffer-probe>)
     set(object $<TARGET_OBJECTS:uptime-ms-main>)
     set(static ${UPTIME_MS_STATIC})
   else()
@@ -154,6 +156,8 @@ function(uptime_ms_flavour name)
     set(standin ${programs}/uptime-ms-standin)
     set(clock_misuse ${programs}/uptime-ms-clock-misuse)
     set(argv_report ${programs}/uptime-ms-argv-report)
+    set(malloc_standin ${programs}/uptime-ms-malloc-standin)
+    set(buffer_probe ${programs}/uptime-ms-buffer-probe)
     set(object ${programs}/uptime-ms.o)
     set(static OFF)
     if(flavour_LINK STREQUAL "static")
@@ -268,7 +272,8 @@ function(uptime_ms_flavour name)
     list(APPEND labels unsanitized)
   endif()
   set(facts --program=${program} --standin=${standin} --clock-misuse=${clock_misuse}
-    --argv-report=${argv_report} --object=${object} --emulator=${emulator} --machine=${flavour_MACHINE}
+    --argv-report=${argv_report} --malloc-standin=${malloc_standin}
+    --buffer-probe=${buffer_probe} --object=${object} --emulator=${emulator} --machine=${flavour_MACHINE}
     --self=$<TARGET_FILE:uptime-ms-test> --long-bits=${flavour_LONG} --time-bits=${flavour_TIME}
     --libc=${flavour_LIBC} --static=$<BOOL:${static}>
     --require-locales=$<BOOL:${UPTIME_MS_REQUIRE_LOCALES}>)

@@ -40,3 +40,19 @@ endforeach()
 
 add_executable(uptime-ms-argv-report ${CMAKE_CURRENT_LIST_DIR}/argv_report.cpp)
 target_link_libraries(uptime-ms-argv-report PRIVATE uptime-ms-warnings uptime-ms-libc uptime-ms-sanitizers)
+
+# And, linked with malloc_standin.cpp, an allocator that refuses every
+# request on request, so that the C library cannot give standard output a
+# buffer:
+#   uptime-ms-malloc-standin  the program's object code, unchanged
+#   uptime-ms-buffer-probe    buffer_probe.cpp, which shows what the C
+#                             library then does about the buffer
+add_library(uptime-ms-malloc-standin-main OBJECT ${CMAKE_CURRENT_LIST_DIR}/malloc_standin.cpp)
+# What the compiler knows of malloc must not reach malloc's own definition.
+target_compile_options(uptime-ms-malloc-standin-main PRIVATE -fno-lto -fno-builtin)
+target_link_libraries(uptime-ms-malloc-standin-main PRIVATE uptime-ms-warnings uptime-ms-libc)
+add_executable(uptime-ms-malloc-standin)
+target_link_libraries(uptime-ms-malloc-standin PRIVATE uptime-ms-main uptime-ms-malloc-standin-main)
+add_executable(uptime-ms-buffer-probe ${CMAKE_CURRENT_LIST_DIR}/buffer_probe.cpp)
+target_link_libraries(uptime-ms-buffer-probe PRIVATE
+  uptime-ms-warnings uptime-ms-libc uptime-ms-sanitizers uptime-ms-malloc-standin-main)

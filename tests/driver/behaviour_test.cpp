@@ -4,10 +4,9 @@
 // flavour's programs as a child with its argument vector, environment,
 // standard streams and signals set exactly, and checks the bytes on
 // standard output and standard error and how it ended.
+#include "cases.hpp"
 #include "flavour.hpp"
 #include "launch.hpp"
-
-#include <gtest/gtest.h>
 
 #include <locale.h>
 #include <signal.h>
@@ -17,15 +16,18 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// GoogleTest looks for it in the namespace of the rows.
+using ::PrintTo; // NOLINT(misc-unused-using-decls)
 
 std::int64_t
 monotonic_seconds()
@@ -45,13 +47,28 @@ expected_figure(std::int64_t seconds)
 	return std::to_string(seconds) + "000";
 }
 
-// The real clock must bracket the figure: read just before the spawn and
-// just after the exit.
-void
-expect_live_figure(const Launch &launch)
+std::string
+standin_clock(int result, std::int64_t seconds, std::int64_t nanoseconds)
+{
+	return "UPTIME_MS_STANDIN_CLOCK=" + std::to_string(result) + " " +
+	    std::to_string(seconds) + " " + std::to_string(nanoseconds);
+}
+
+Outcome
+run_standin(const std::string &setting)
+{
+	Launch launch = launch_of(flavour().standin);
+	launch.env = {setting};
+	return run(launch);
+}
+
+// The one case on the real clock: the program as built, unchanged, reads
+// it.  The figure lies between readings taken just before the spawn and
+// just after the exit, whatever the machine's uptime.
+TEST(Program, RealClockFigureLiesBetweenReadingsBeforeAndAfter)
 {
 	const std::int64_t before = monotonic_seconds();
-	const Outcome outcome = run(launch);
+	const Outcome outcome = run(launch_of(flavour().program));
 	const std::int64_t after = monotonic_seconds();
 
 	EXPECT_PRED1(testing::ExitedWithCode(0), outcome.wait_status);
@@ -68,36 +85,9 @@ expect_live_figure(const Launch &launch)
 	EXPECT_LE(seconds, after) << figure;
 }
 
-std::string
-standin_clock(int result, std::int64_t seconds, std::int64_t nanoseconds)
-{
-	return "UPTIME_MS_STANDIN_CLOCK=" + std::to_string(result) + " " +
-	    std::to_string(seconds) + " " + std::to_string(nanoseconds);
-}
-
-Outcome
-run_standin(const std::string &setting)
-{
-	Launch launch = launch_of(flavour().standin);
-	launch.env = {setting};
-	return run(launch);
-}
-
-// A case prints as its name, not as the bytes of its launch.
-template <class Case>
-requires std::is_same_v<decltype(Case::name), const char *>
-void
-PrintTo(const Case &c, std::ostream *os)
-{
-	*os << c.name;
-}
-
-TEST(Program, RealClockFigureLiesBetweenReadingsBeforeAndAfter)
-{
-	expect_live_figure(launch_of(flavour().program));
-}
-
 // Nothing the caller hands over may change what is printed or the status.
+// The rows run the stand-in, so that the figure is known to the byte and a
+// program that let what it is given pick another clock is refused.
 struct GivenCase {
 	const char *name;
 	Launch launch;
@@ -109,6 +99,13 @@ struct GivenCase {
 class Given : public testing::TestWithParam<GivenCase>
 {
 };
+
+// Over a million seconds, which a program that grouped digits by the
+// caller's locale would print as "1.000.000000", on a machine of any
+// uptime; within a 32-bit time_t and long.  The nanoseconds are not
+// rounded up.
+constexpr std::int64_t given_seconds = 1'000'000;
+constexpr std::int64_t given_nanoseconds = 999'999'999;
 
 TEST_P(Given, FigureAndStatusDoNotChange)
 {
@@ -137,9 +134,14 @@ TEST_P(Given, FigureAndStatusDoNotChange)
 		    << flavour().emulator
 		    << " does not pass argv[0] on as given";
 	}
-	launch.program = flavour().program;
+	launch.program = flavour().standin;
 	launch.emulator = flavour().emulator;
-	expect_live_figure(launch);
+	launch.env.push_back(
+	    standin_clock(0, given_seconds, given_nanoseconds));
+	const Outcome outcome = run(launch);
+	EXPECT_EQ(outcome.out, expected_figure(given_seconds));
+	EXPECT_EQ(outcome.err, "");
+	EXPECT_PRED1(testing::ExitedWithCode(0), outcome.wait_status);
 }
 
 Launch
@@ -227,15 +229,77 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Given,
     case_name);
 
 // A figure that cannot reach the reader is a failure, and still silent.
+// Besides the program itself, the rows run it after a failed read, and
+// where the C library could not allocate standard output's buffer: the
+// library then writes unbuffered, printf's write is what fails, and the
+// flush after it has nothing left to report; the stream's error indicator
+// still knows.
+enum class Via { program, failed_read, refused_buffer };
+
 struct UndeliverableCase {
 	const char *name;
 	Output out;
 	Sigpipe sigpipe = Sigpipe::default_action;
-	bool after_failed_read = false;
+	Via via = Via::program;
 };
+
+constexpr const char *refuse_memory = "UPTIME_MS_STANDIN_MALLOC=refuse";
+// What the buffer probe writes on standard output.
+constexpr std::string_view probe_output = "1000";
+
+// What the buffer probe saw: bytes written before the flush, requests for
+// memory the stand-in refused, and whether it refused the probe's own.
+struct BufferSeen {
+	long long written = -1;
+	unsigned long refused = 0;
+	int own_refused = -1;
+};
+
+BufferSeen
+probe_buffer(bool refused)
+{
+	Launch launch = launch_of(flavour().buffer_probe);
+	if (refused)
+		launch.env = {refuse_memory};
+	const Outcome outcome = run(launch);
+	EXPECT_PRED1(testing::ExitedWithCode(0), outcome.wait_status)
+	    << outcome.err;
+	EXPECT_EQ(outcome.out, probe_output);
+	BufferSeen seen;
+	std::istringstream(outcome.err) >> seen.written >> seen.refused >>
+	    seen.own_refused;
+	return seen;
+}
 
 class Undeliverable : public testing::TestWithParam<UndeliverableCase>
 {
+protected:
+	// The rows without a buffer show nothing unless the allocation
+	// stand-in really leaves standard output without one.
+	void SetUp() override
+	{
+		if (GetParam().via != Via::refused_buffer)
+			return;
+		const BufferSeen spare = probe_buffer(false);
+		ASSERT_EQ(spare.written, 0)
+		    << "the probe's output went out before the flush, though "
+		       "memory was to spare";
+		const BufferSeen refused = probe_buffer(true);
+		ASSERT_EQ(refused.own_refused, 1)
+		    << "the allocation stand-in does not refuse requests";
+		if (refused.written == 0 && refused.refused == 0 &&
+		    flavour().libc == "musl")
+			GTEST_SKIP()
+			    << "musl never allocates standard output's "
+			       "buffer (it is static), so it cannot "
+			       "lack one";
+		ASSERT_GT(refused.refused, 0U)
+		    << "the C library asked for no memory for standard output";
+		ASSERT_EQ(refused.written,
+		    static_cast<long long>(probe_output.size()))
+		    << "standard output kept its buffer, though the C "
+		       "library's requests for memory were refused";
+	}
 };
 
 TEST_P(Undeliverable, ExitsOneAndWritesNoDiagnostic)
@@ -244,9 +308,12 @@ TEST_P(Undeliverable, ExitsOneAndWritesNoDiagnostic)
 	if (c.out == Output::dev_full && access("/dev/full", W_OK) != 0)
 		GTEST_SKIP() << "this system has no /dev/full";
 	Launch launch = launch_of(flavour().program);
-	if (c.after_failed_read) {
+	if (c.via == Via::failed_read) {
 		launch = launch_of(flavour().standin);
 		launch.env = {standin_clock(-1, 0, 0)};
+	} else if (c.via == Via::refused_buffer) {
+		launch = launch_of(flavour().malloc_standin);
+		launch.env = {refuse_memory};
 	}
 	launch.out = c.out;
 	launch.sigpipe = c.sigpipe;
@@ -264,9 +331,15 @@ INSTANTIATE_TEST_SUITE_P(Stdout, Undeliverable,
         UndeliverableCase {"ReaderGoneSigpipeBlocked", Output::pipe_reader_gone,
             Sigpipe::blocked},
         UndeliverableCase {"DevFullAfterFailedRead", Output::dev_full,
-            Sigpipe::default_action, true},
+            Sigpipe::default_action, Via::failed_read},
         UndeliverableCase {"ClosedAfterFailedRead", Output::closed,
-            Sigpipe::default_action, true}),
+            Sigpipe::default_action, Via::failed_read},
+        UndeliverableCase {"DevFullWithoutBuffer", Output::dev_full,
+            Sigpipe::default_action, Via::refused_buffer},
+        UndeliverableCase {"ClosedWithoutBuffer", Output::closed,
+            Sigpipe::default_action, Via::refused_buffer},
+        UndeliverableCase {"ReaderGoneSigpipeIgnoredWithoutBuffer",
+            Output::pipe_reader_gone, Sigpipe::ignored, Via::refused_buffer}),
     case_name);
 
 // A reader that has gone ends the program by SIGPIPE, as it ends other

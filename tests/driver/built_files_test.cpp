@@ -2,10 +2,9 @@
 //
 // What the flavour's built files are: read with the suite's ELF reader, so
 // that a flavour of a system this suite cannot run is checked too.
+#include "cases.hpp"
 #include "elf.hpp"
 #include "flavour.hpp"
-
-#include <gtest/gtest.h>
 
 #include <elf.h>
 
@@ -18,16 +17,13 @@
 
 namespace {
 
+// GoogleTest looks for it in the namespace of the rows.
+using ::PrintTo; // NOLINT(misc-unused-using-decls)
+
 struct BuiltFile {
 	const char *name;
 	std::string Flavour::*path;
 };
-
-void
-PrintTo(const BuiltFile &file, std::ostream *os)
-{
-	*os << file.name;
-}
 
 class Binary : public testing::TestWithParam<BuiltFile>
 {
@@ -83,7 +79,7 @@ TEST_P(Binary, IsLinkedAgainstTheCLibraryItsFlavourNames)
 INSTANTIATE_TEST_SUITE_P(Built, Binary,
     testing::Values(BuiltFile {"Program", &Flavour::program},
         BuiltFile {"Standin", &Flavour::standin}),
-    [](const auto &info) { return std::string(info.param.name); });
+    case_name);
 
 // The program's own object file, which every flavour has, linked or not.
 TEST(Object, IsBuiltForTheFlavour)

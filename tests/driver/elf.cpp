@@ -142,159 +142,251 @@ private:
 	bool swap_ = false;
 };
 
-template <int Bits>
-ElfFacts
-read_elf(const ElfFile &file)
+// How many entries a section's table has, and one of them.
+template <class Entry, class Section>
+std::uint64_t
+count(const ElfFile &file, const Section &section)
+{
+	return file.host(section.sh_size) / sizeof(Entry);
+}
+
+template <class Entry, class Section>
+Entry
+entry(const ElfFile &file, const Section &section, std::uint64_t index)
+{
+	return file.at<Entry>(
+	    file.host(section.sh_offset) + index * sizeof(Entry));
+}
+
+// One ELF class's structures, read in parts, each from what holds it.
+template <int Bits> class ElfReader
 {
 	using T = ElfTypes<Bits>;
-	const auto h = [&file](auto value) { return file.host(value); };
-	ElfFacts facts;
-	facts.elf_class = Bits;
-	facts.os_abi = file.ident(EI_OSABI);
-	const auto header = file.at<typename T::Ehdr>(0);
-	facts.machine = h(header.e_machine);
+	using Section = typename T::Shdr;
+	using Sections = std::vector<Section>;
 
-	for (unsigned i = 0; i < h(header.e_phnum); ++i) {
-		const auto segment =
-		    file.at<typename T::Phdr>(h(header.e_phoff) +
-		        std::uint64_t {i} * h(header.e_phentsize));
-		if (h(segment.p_type) == PT_INTERP)
-			facts.interpreter =
-			    file.text(h(segment.p_offset), h(segment.p_filesz));
+public:
+	explicit ElfReader(const ElfFile &file) :
+	    file_(file), header_(file.at<typename T::Ehdr>(0))
+	{
+		for (unsigned i = 0; i < h(header_.e_shnum); ++i)
+			sections_.push_back(
+			    file.at<Section>(h(header_.e_shoff) +
+			        std::uint64_t {i} * h(header_.e_shentsize)));
 	}
 
-	std::vector<typename T::Shdr> sections;
-	for (unsigned i = 0; i < h(header.e_shnum); ++i)
-		sections.push_back(file.at<typename T::Shdr>(h(header.e_shoff) +
-		    std::uint64_t {i} * h(header.e_shentsize)));
-	if (!sections.empty()) {
-		const auto &names = sections.at(h(header.e_shstrndx));
+	[[nodiscard]] ElfFacts facts() const
+	{
+		ElfFacts facts;
+		facts.elf_class = Bits;
+		facts.os_abi = file_.ident(EI_OSABI);
+		facts.machine = h(header_.e_machine);
+		facts.interpreter = interpreter();
+		facts.needed = needed();
+		facts.sections = section_names();
+		facts.abi_notes = abi_notes();
+		facts.undefined = undefined();
+		facts.import_versions = import_versions();
+		return facts;
+	}
+
+private:
+	template <class V> [[nodiscard]] V h(V value) const
+	{
+		return file_.host(value);
+	}
+
+	// The program headers: the interpreter a dynamic binary asks for.
+	[[nodiscard]] std::string interpreter() const
+	{
+		for (unsigned i = 0; i < h(header_.e_phnum); ++i) {
+			const auto segment =
+			    file_.at<typename T::Phdr>(h(header_.e_phoff) +
+			        std::uint64_t {i} * h(header_.e_phentsize));
+			if (h(segment.p_type) == PT_INTERP)
+				return file_.text(
+				    h(segment.p_offset), h(segment.p_filesz));
+		}
+		return "";
+	}
+
+	// The section header string table.
+	[[nodiscard]] std::set<std::string> section_names() const
+	{
+		std::set<std::string> names;
+		if (sections_.empty())
+			return names;
+		const Section &table = sections_.at(h(header_.e_shstrndx));
 		// The first section is the null one, with no name.
-		for (std::size_t i = 1; i < sections.size(); ++i)
-			facts.sections.insert(file.string_at(h(names.sh_offset),
-			    h(names.sh_size), h(sections[i].sh_name)));
+		for (std::size_t i = 1; i < sections_.size(); ++i)
+			names.insert(file_.string_at(h(table.sh_offset),
+			    h(table.sh_size), h(sections_[i].sh_name)));
+		return names;
 	}
-	const auto linked = [&](const typename T::Shdr &section) {
-		const auto &strings = sections.at(h(section.sh_link));
-		return std::pair {h(strings.sh_offset), h(strings.sh_size)};
-	};
-	const auto find = [&](std::uint32_t type) {
-		return std::find_if(sections.begin(), sections.end(),
-		    [&](const auto &s) { return h(s.sh_type) == type; });
-	};
 
 	// Symbols from elsewhere: the full table where there is one (an
 	// object, an unstripped binary), else the dynamic one.
-	auto symtab = find(SHT_SYMTAB);
-	if (symtab == sections.end())
-		symtab = find(SHT_DYNSYM);
-	if (symtab != sections.end()) {
+	[[nodiscard]] std::set<std::string> undefined() const
+	{
+		std::set<std::string> names;
+		auto symtab = find(SHT_SYMTAB);
+		if (symtab == sections_.end())
+			symtab = find(SHT_DYNSYM);
+		if (symtab == sections_.end())
+			return names;
 		const auto [strings, strings_size] = linked(*symtab);
-		const std::uint64_t count =
-		    h(symtab->sh_size) / sizeof(typename T::Sym);
-		for (std::uint64_t s = 1; s < count; ++s) {
-			const auto symbol = file.at<typename T::Sym>(
-			    h(symtab->sh_offset) + s * sizeof(typename T::Sym));
+		for (std::uint64_t s = 1;
+		     s < count<typename T::Sym>(file_, *symtab); ++s) {
+			const auto symbol =
+			    entry<typename T::Sym>(file_, *symtab, s);
 			const unsigned bind = T::bind(symbol.st_info);
 			if (h(symbol.st_shndx) != SHN_UNDEF ||
 			    (bind != STB_GLOBAL && bind != STB_WEAK))
 				continue;
-			std::string name = file.string_at(
+			std::string name = file_.string_at(
 			    strings, strings_size, h(symbol.st_name));
 			if (!name.empty())
-				facts.undefined.insert(std::move(name));
+				names.insert(std::move(name));
 		}
+		return names;
 	}
 
-	std::map<unsigned, std::string> version_names;
-	if (const auto verneed = find(SHT_GNU_verneed);
-	    verneed != sections.end()) {
+	// The version needs: the names of the versions, by their index.
+	[[nodiscard]] std::map<unsigned, std::string> version_names() const
+	{
+		std::map<unsigned, std::string> names;
+		const auto verneed = find(SHT_GNU_verneed);
+		if (verneed == sections_.end())
+			return names;
 		const auto [strings, strings_size] = linked(*verneed);
 		std::uint64_t at = h(verneed->sh_offset);
 		for (unsigned n = 0; n < h(verneed->sh_info); ++n) {
-			const auto need = file.at<typename T::Verneed>(at);
+			const auto need = file_.at<typename T::Verneed>(at);
 			std::uint64_t aux_at = at + h(need.vn_aux);
 			for (unsigned a = 0; a < h(need.vn_cnt); ++a) {
 				const auto aux =
-				    file.at<typename T::Vernaux>(aux_at);
-				version_names[h(aux.vna_other)] =
-				    file.string_at(
-				        strings, strings_size, h(aux.vna_name));
+				    file_.at<typename T::Vernaux>(aux_at);
+				names[h(aux.vna_other)] = file_.string_at(
+				    strings, strings_size, h(aux.vna_name));
 				aux_at += h(aux.vna_next);
 			}
 			at += h(need.vn_next);
 		}
+		return names;
 	}
-	if (const auto dynsym = find(SHT_DYNSYM); dynsym != sections.end()) {
+
+	// The dynamic symbols and their versions: which version each import
+	// from a shared library asks for.
+	[[nodiscard]] std::map<std::string, std::string> import_versions() const
+	{
+		std::map<std::string, std::string> imports;
+		const auto dynsym = find(SHT_DYNSYM);
+		if (dynsym == sections_.end())
+			return imports;
+		const std::map<unsigned, std::string> names = version_names();
 		const auto [strings, strings_size] = linked(*dynsym);
 		const auto versym = find(SHT_GNU_versym);
-		const std::uint64_t count =
-		    h(dynsym->sh_size) / sizeof(typename T::Sym);
-		for (std::uint64_t s = 1; s < count; ++s) {
-			const auto symbol = file.at<typename T::Sym>(
-			    h(dynsym->sh_offset) + s * sizeof(typename T::Sym));
+		for (std::uint64_t s = 1;
+		     s < count<typename T::Sym>(file_, *dynsym); ++s) {
+			const auto symbol =
+			    entry<typename T::Sym>(file_, *dynsym, s);
 			// A weak import may be missing altogether (crtbegin.o's
 			// _Jv_RegisterClasses is): no library is asked for it.
 			if (h(symbol.st_shndx) != SHN_UNDEF ||
 			    T::bind(symbol.st_info) != STB_GLOBAL)
 				continue;
 			std::string version;
-			if (versym != sections.end()) {
+			if (versym != sections_.end()) {
 				const unsigned index = 0x7fffU &
-				    h(file.at<typename T::Versym>(
-				        h(versym->sh_offset) +
-				        s * sizeof(typename T::Versym)));
-				const auto named = version_names.find(index);
-				if (named != version_names.end())
+				    h(entry<typename T::Versym>(
+				        file_, *versym, s));
+				const auto named = names.find(index);
+				if (named != names.end())
 					version = named->second;
 			}
-			facts.import_versions[file.string_at(strings,
-			    strings_size, h(symbol.st_name))] = version;
+			imports[file_.string_at(strings, strings_size,
+			    h(symbol.st_name))] = version;
 		}
+		return imports;
 	}
 
-	for (const auto &section : sections) {
-		if (h(section.sh_type) == SHT_DYNAMIC) {
+	// The dynamic section: the libraries a binary needs.
+	[[nodiscard]] std::vector<std::string> needed() const
+	{
+		std::vector<std::string> libraries;
+		for (const Section &section : sections_) {
+			if (h(section.sh_type) != SHT_DYNAMIC)
+				continue;
 			const auto [strings, strings_size] = linked(section);
-			const std::uint64_t count =
-			    h(section.sh_size) / sizeof(typename T::Dyn);
-			for (std::uint64_t e = 0; e < count; ++e) {
-				const auto entry = file.at<typename T::Dyn>(
-				    h(section.sh_offset) +
-				    e * sizeof(typename T::Dyn));
-				if (h(entry.d_tag) == DT_NULL)
+			for (std::uint64_t e = 0;
+			     e < count<typename T::Dyn>(file_, section); ++e) {
+				const auto dynamic =
+				    entry<typename T::Dyn>(file_, section, e);
+				if (h(dynamic.d_tag) == DT_NULL)
 					break;
-				if (h(entry.d_tag) == DT_NEEDED)
-					facts.needed.push_back(file.string_at(
+				if (h(dynamic.d_tag) == DT_NEEDED)
+					libraries.push_back(file_.string_at(
 					    strings, strings_size,
 					    // <elf.h> gives the value as a
 					    // union.
 					    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-union-access)
-					    h(entry.d_un.d_val)));
+					    h(dynamic.d_un.d_val)));
 			}
 		}
-		if (h(section.sh_type) != SHT_NOTE)
-			continue;
-		// Notes are padded to their section's alignment, 4 or 8.
-		const std::uint64_t pad = h(section.sh_addralign) >= 8 ? 8 : 4;
-		const auto padded = [pad](std::uint64_t n) {
-			return (n + pad - 1) / pad * pad;
-		};
-		const std::uint64_t end =
-		    h(section.sh_offset) + h(section.sh_size);
-		for (std::uint64_t at = h(section.sh_offset);
-		     at + sizeof(typename T::Nhdr) <= end;) {
-			const auto note = file.at<typename T::Nhdr>(at);
-			const std::uint64_t name_at = at + sizeof note;
-			if (h(note.n_type) == abi_tag_note)
-				facts.abi_notes.insert(
-				    file.text(name_at, h(note.n_namesz)));
-			at = name_at + padded(h(note.n_namesz)) +
-			    padded(h(note.n_descsz));
-		}
+		return libraries;
 	}
-	return facts;
-}
+
+	// The note sections: the owners of ABI tag notes.
+	[[nodiscard]] std::set<std::string> abi_notes() const
+	{
+		std::set<std::string> owners;
+		for (const Section &section : sections_) {
+			if (h(section.sh_type) != SHT_NOTE)
+				continue;
+			// Notes are padded to their section's alignment, 4
+			// or 8.
+			const std::uint64_t pad =
+			    h(section.sh_addralign) >= 8 ? 8 : 4;
+			const auto padded = [pad](std::uint64_t n) {
+				return (n + pad - 1) / pad * pad;
+			};
+			const std::uint64_t end =
+			    h(section.sh_offset) + h(section.sh_size);
+			for (std::uint64_t at = h(section.sh_offset);
+			     at + sizeof(typename T::Nhdr) <= end;) {
+				const auto note =
+				    file_.at<typename T::Nhdr>(at);
+				const std::uint64_t name_at = at + sizeof note;
+				if (h(note.n_type) == abi_tag_note)
+					owners.insert(file_.text(
+					    name_at, h(note.n_namesz)));
+				at = name_at + padded(h(note.n_namesz)) +
+				    padded(h(note.n_descsz));
+			}
+		}
+		return owners;
+	}
+
+	[[nodiscard]] typename Sections::const_iterator find(
+	    std::uint32_t type) const
+	{
+		return std::find_if(sections_.begin(), sections_.end(),
+		    [this, type](
+		        const Section &s) { return h(s.sh_type) == type; });
+	}
+
+	// The string table a section's entries name things in.
+	[[nodiscard]] std::pair<std::uint64_t, std::uint64_t> linked(
+	    const Section &section) const
+	{
+		const Section &strings = sections_.at(h(section.sh_link));
+		return {h(strings.sh_offset), h(strings.sh_size)};
+	}
+
+	const ElfFile &file_;
+	typename T::Ehdr header_;
+	Sections sections_;
+};
 
 // The entry of a table that matches, or an error that names what was sought.
 template <class Entry, class Matches>
@@ -330,8 +422,6 @@ machines()
 	    {"EM_AARCH64", EM_AARCH64, 64, "arm64", "aarch64"},
 	    {"EM_ARM", EM_ARM, 32, "armhf", "armv7hl"},
 	    {"EM_S390", EM_S390, 64, "s390x", "s390x"},
-	    {"EM_PPC64", EM_PPC64, 64, "ppc64el", "ppc64le"},
-	    {"EM_RISCV", EM_RISCV, 64, "riscv64", "riscv64"},
 	};
 	return table;
 }
@@ -342,8 +432,8 @@ ElfFacts
 elf_facts(const std::string &path)
 {
 	const ElfFile file(path);
-	return file.ident(EI_CLASS) == ELFCLASS64 ? read_elf<64>(file)
-	                                          : read_elf<32>(file);
+	return file.ident(EI_CLASS) == ELFCLASS64 ? ElfReader<64>(file).facts()
+	                                          : ElfReader<32>(file).facts();
 }
 
 const CLibrary &

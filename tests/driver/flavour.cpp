@@ -2,7 +2,8 @@
 //
 // The flavour driver's entry: GoogleTest's options, then the flavour's facts
 // (tests/flavours.cmake gives them):
-//   --program= --standin= --clock-misuse= --argv-report= --object=
+//   --program= --standin= --clock-misuse= --argv-report=
+//   --malloc-standin= --buffer-probe= --object=
 //                          the flavour's files
 //   --emulator=PATH        what runs its binaries here (empty: native)
 //   --machine=EM_NAME      the ELF machine they are built for, or "host"
@@ -39,6 +40,8 @@ read_flavour(const Options &option)
 	f.standin = option("standin");
 	f.clock_misuse = option("clock-misuse");
 	f.argv_report = option("argv-report");
+	f.malloc_standin = option("malloc-standin");
+	f.buffer_probe = option("buffer-probe");
 	f.object = option("object");
 	f.emulator = option("emulator");
 	f.libc = c_library_named(option("libc")).name;

@@ -14,6 +14,9 @@ struct Flavour {
 	std::string standin; // its object code, the clock call stood in
 	std::string clock_misuse; // the stand-in's misuse fixture
 	std::string argv_report; // prints the argument vector it is given
+	// Its object code again, with an allocator that refuses on request.
+	std::string malloc_standin;
+	std::string buffer_probe; // what stdout's buffer is, so refused
 	std::string object; // the program's object file
 	std::string emulator; // what runs its binaries here, if not native
 	int long_bits = 0;
@@ -30,12 +33,6 @@ const Flavour &flavour();
 
 // A run of one of the flavour's programs, under its emulator if it has one.
 Launch launch_of(const std::string &program);
-
-// Every case table names its cases; one function turns that into
-// GoogleTest's case names.
-constexpr auto case_name = [](const auto &info) {
-	return std::string(info.param.name);
-};
 
 std::int64_t long_max();
 std::int64_t long_min();

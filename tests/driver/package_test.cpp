@@ -11,20 +11,21 @@
 //   --built=PATH     the program as the build made it
 //   --libc=NAME      the C library it must be linked against
 //   --dpkg-deb=PATH --rpm=PATH   the packaging tools
+#include "cases.hpp"
 #include "elf.hpp"
 #include "launch.hpp"
 #include "options.hpp"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
+
+// GoogleTest looks for it in the namespace of the rows.
+using ::PrintTo; // NOLINT(misc-unused-using-decls)
 
 const Options *given; // NOLINT: set once, in main
 
@@ -40,12 +41,6 @@ struct Format {
 	bool under_prefix; // its files are below --prefix (not so in a .tar.gz)
 	const char *extension;
 };
-
-void
-PrintTo(const Format &format, std::ostream *os)
-{
-	*os << format.name;
-}
 
 std::string
 packed_program(const Format &format)
@@ -105,15 +100,11 @@ package_file(const Format &format)
 	return found->path().string();
 }
 
-const auto format_name = [](const auto &info) {
-	return std::string(info.param.name);
-};
-
 INSTANTIATE_TEST_SUITE_P(Each, Packaged,
     testing::Values(Format {"Deb", "deb", true, ".deb"},
         Format {"Rpm", "rpm", true, ".rpm"},
         Format {"Tgz", "tgz", false, ".gz"}),
-    format_name);
+    case_name);
 
 class Architecture : public Packaged
 {
@@ -145,7 +136,7 @@ TEST_P(Architecture, NamesTheMachineOfItsBinary)
 INSTANTIATE_TEST_SUITE_P(Each, Architecture,
     testing::Values(Format {"Deb", "deb", true, ".deb"},
         Format {"Rpm", "rpm", true, ".rpm"}),
-    format_name);
+    case_name);
 
 } // namespace
 

@@ -179,7 +179,6 @@ check_deb_lintian() {
 	need lintian
 	lintian --allow-root --fail-on error,warning -I -E --pedantic "$(deb)" \
 	    >"$scratch/lintian" 2>&1 || fail "lintian: $(cat "$scratch/lintian")"
-	! grep -E '^[EW]: ' "$scratch/lintian" || fail "lintian reports errors or warnings"
 }
 
 check_deb_control() {

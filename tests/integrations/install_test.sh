@@ -78,11 +78,6 @@ $rows
 EOF_ROWS
 
 # The .deb names /usr; the .tar.gz, unpacked anywhere, the configured prefix.
-(cd "$UPTIME_MS_BUILD_DIR" && "$UPTIME_MS_CPACK" -G 'DEB;TGZ' -C "$UPTIME_MS_CONFIG" \
-    -B "$UPTIME_MS_CASE_DIR/packages") >cpack.log 2>&1 || fail "cpack: $(cat cpack.log)"
-dpkg-deb -x "$UPTIME_MS_CASE_DIR/packages/"*.deb deb || fail "dpkg-deb -x"
-names deb/usr /usr
-mkdir tgz
-tar -xzf "$UPTIME_MS_CASE_DIR/packages/"*.tar.gz -C tgz || fail "tar -x"
-set -- tgz/*
-names "$1" "$UPTIME_MS_CONFIGURED_PREFIX"
+[ -d "$UPTIME_MS_UNPACKED/deb" ] || skip "no packages were made (see package.shipped.made)"
+names "$UPTIME_MS_UNPACKED/deb/usr" /usr
+names "$UPTIME_MS_UNPACKED/tgz" "$UPTIME_MS_CONFIGURED_PREFIX"

@@ -416,8 +416,10 @@ check_unlisted_processor() {
 		fail "a package was made all the same"
 }
 
+# git, reading the source tree whoever owns it: a clone owned by another
+# user is as good a source as one's own.
 source_git() {
-	git "$@"
+	git -c safe.directory="$source" "$@"
 }
 need_checkout() {
 	need git git

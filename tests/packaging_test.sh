@@ -229,7 +229,10 @@ check_deb_control() {
 	fi
 }
 
-# Installed as its users do, into a root of its own with its own database.
+# Installed as its users do, into a root of its own with its own database,
+# by whoever runs the suite: dpkg needs root only to own the files as root,
+# and would run the maintainer scripts chrooted, which needs root too; they
+# are told the root in DPKG_ROOT instead.
 check_deb_installs() {
 	need_packages
 	need dpkg dpkg
@@ -238,7 +241,8 @@ check_deb_installs() {
 	root=$scratch/dpkg-root
 	mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 	: >"$root/var/lib/dpkg/status"
-	dpkg --root="$root" --log=/dev/null --force-depends -i "$(deb)" >"$scratch/dpkg" 2>&1 ||
+	dpkg --force-not-root --force-script-chrootless --root="$root" --log=/dev/null \
+	    --force-depends -i "$(deb)" >"$scratch/dpkg" 2>&1 ||
 		fail "dpkg -i failed: $(cat "$scratch/dpkg")"
 	check_figure "$root/usr/bin/uptime-ms"
 	page=$root/usr/share/man/man1/uptime-ms.1.gz

@@ -16,15 +16,16 @@ crontab=$prefix/$UPTIME_MS_DATADIR/uptime-ms/prometheus-textfile.crontab
 metric=uptime_ms_uptime_seconds
 mkdir textfile
 
-prometheus-node-exporter --web.listen-address="127.0.0.1:$UPTIME_MS_PORT" \
+port=$(free_port)
+start_daemon exporter.log prometheus-node-exporter --web.listen-address="127.0.0.1:$port" \
     --collector.disable-defaults --collector.textfile \
-    --collector.textfile.directory="$UPTIME_MS_CASE_DIR/textfile" >exporter.log 2>&1 &
-daemons=$!
+    --collector.textfile.directory="$UPTIME_MS_CASE_DIR/textfile"
+await_port "$daemon" exporter.log "$port"
 scrape() {
-	kill -0 "$daemons" 2>/dev/null || fail "the exporter stopped: $(cat exporter.log)"
-	curl -sf "http://127.0.0.1:$UPTIME_MS_PORT/metrics" >metrics 2>curl.log
+	kill -0 "$daemon" 2>/dev/null || fail "the exporter stopped: $(cat exporter.log)"
+	curl -sf "http://127.0.0.1:$port/metrics" >metrics 2>curl.log
 }
-poll "the exporter answering on 127.0.0.1:$UPTIME_MS_PORT" scrape
+poll "the exporter answering on 127.0.0.1:$port" scrape
 
 # The directory the service and the crontab line write to is the one the
 # exporter reads by default; the case's exporter reads another.
@@ -73,7 +74,7 @@ run_writer() {
 		*) fail "the crontab line writes elsewhere than $default: $cronline" ;;
 		esac
 		env -i HOME=/ LOGNAME=root SHELL=/bin/sh PATH=/usr/bin:/bin \
-		    /bin/sh -c "${cron_command% "$default"} $UPTIME_MS_CASE_DIR/textfile"
+		    /bin/sh -c "${cron_command% "$default"} \"\$1\"" sh "$UPTIME_MS_CASE_DIR/textfile"
 		;;
 	esac
 }
@@ -95,8 +96,8 @@ for writer_run in by_hand by_systemd by_cron; do
 done
 
 # Without a figure the metric has no sample, and the writer says so.
-install_standin_into "$UPTIME_MS_CASE_DIR/standin"
-writer=$UPTIME_MS_CASE_DIR/standin/$UPTIME_MS_LIBEXECDIR/uptime-ms/prometheus-textfile
+install_standin_into "$temporary/standin"
+writer=$temporary/standin/$UPTIME_MS_LIBEXECDIR/uptime-ms/prometheus-textfile
 export STANDIN_OUTPUT STANDIN_STATUS
 while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS; do
 	STANDIN_OUTPUT=$(printf '%b' "$STANDIN_OUTPUT")

@@ -1,19 +1,21 @@
 #!/bin/sh
 # The node exporter's textfile collector reads what the installed writer
 # wrote: run by hand, as the systemd service runs it, and as the crontab line
-# runs it.  The exporter is the case's own, on 127.0.0.1.
+# runs it, each time passing promtool's checks as written and as exported.
+# The exporter is the case's own, on 127.0.0.1.
 # shellcheck source=common.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/common.sh"
 need prometheus-node-exporter prometheus-node-exporter
 need systemd-analyze systemd
 need curl curl
+need promtool prometheus
 
 prefix=$UPTIME_MS_PREFIX
 writer=$prefix/$UPTIME_MS_LIBEXECDIR/uptime-ms/prometheus-textfile
 units=$prefix/$UPTIME_MS_SYSTEMD_UNIT_DIR
 service=$units/uptime-ms-prometheus.service
 crontab=$prefix/$UPTIME_MS_DATADIR/uptime-ms/prometheus-textfile.crontab
-metric=uptime_ms_uptime_seconds
+metric=system_uptime_seconds
 mkdir textfile
 
 port=$(free_port)
@@ -80,6 +82,18 @@ run_writer() {
 }
 
 sample() { grep "^$metric " metrics; }
+# promtool on the file as written, and on what the exporter makes of it: its
+# own metrics are not all promtool's.  A metric without a sample is not
+# exported at all.
+promtool_passes() {
+	promtool check metrics <textfile/uptime_ms.prom >promtool.log 2>&1 ||
+		fail "$1: promtool on the file: $(cat promtool.log)"
+	[ "$2" = exported ] || return 0
+	grep -e "^# HELP $metric " -e "^# TYPE $metric " -e "^${metric}[ {]" metrics >exported ||
+		fail "$1: the exporter gives no $metric"
+	promtool check metrics <exported >promtool.log 2>&1 ||
+		fail "$1: promtool on the exporter's $metric: $(cat promtool.log)"
+}
 for writer_run in by_hand by_systemd by_cron; do
 	rm -f textfile/*
 	before=$(reading)
@@ -90,6 +104,7 @@ for writer_run in by_hand by_systemd by_cron; do
 	grep -q "^# HELP $metric " metrics || fail "$writer_run: no HELP for $metric"
 	grep -qx 'node_textfile_scrape_error 0' metrics || fail "$writer_run: the exporter could not read the file"
 	value=$(sample) || fail "$writer_run: no $metric sample: $(cat metrics)"
+	promtool_passes "$writer_run" exported
 	between "${value#"$metric "}" $((before / 1000)) $((after / 1000)) "$writer_run: the scraped uptime"
 	set -- textfile/*
 	[ "$*" = textfile/uptime_ms.prom ] || fail "$writer_run left $* in the directory"
@@ -110,6 +125,7 @@ while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS; do
 	sample && fail "$what: a sample"
 	grep -q '^forged' metrics && fail "$what: a forged metric"
 	grep -qx 'node_textfile_scrape_error 0' metrics || fail "$what: the exporter could not read the file"
+	promtool_passes "$what" written
 done <<'ROWS'
 5000000:1
 0000:0

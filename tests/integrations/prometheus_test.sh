@@ -47,6 +47,25 @@ execstart=$(sed -n 's/^ExecStart=//p' "$service")
 case $execstart in *[%\$\\\"\']*) fail "ExecStart has % \$ \\ or quotes: $execstart" ;; esac
 grep -qx "ReadWritePaths=$default" "$service" ||
 	fail "the service may not write to $default: $(cat "$service")"
+# A oneshot has no start timeout unless given one: a run that hung would keep
+# the timer from starting the next.  Within the timer's period, so that it
+# does not delay the next.
+seconds() {
+	value=$(sed -n "s/^$1=//p" "$2")
+	case $value in
+	*[!0-9]*s) value= ;;
+	*s) value=${value%s} ;;
+	*[!0-9]*) value= ;;
+	esac
+	[ -n "$value" ] || fail "$1= in $2 is not a whole number of seconds: $(cat "$2")"
+	echo "$value"
+}
+start_timeout=$(seconds TimeoutStartSec "$service") || exit 1
+period=$(seconds OnUnitActiveSec "$units/uptime-ms-prometheus.timer") || exit 1
+# 0 is none.
+if [ "$start_timeout" -eq 0 ] || [ "$start_timeout" -ge "$period" ]; then
+	fail "TimeoutStartSec=${start_timeout}s, not between 0 and the timer's ${period}s"
+fi
 
 cronline=$(grep -v -e '^#' -e '^$' "$crontab")
 [ "$(printf '%s\n' "$cronline" | wc -l)" -eq 1 ] || fail "the crontab has more than one line: $cronline"

@@ -125,3 +125,7 @@ uptime_ms_packaging_test(package.source_is_the_last_commit source_archive LABELS
 uptime_ms_packaging_test(package.freebsd_port_lists_what_installs freebsd_port FRESH LABELS package
   ENVIRONMENT UPTIME_MS_LIBC=auto UPTIME_MS_FREEBSD_SYSROOT=${UPTIME_MS_FREEBSD_SYSROOT}
     UPTIME_MS_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/freebsd-amd64.cmake)
+uptime_ms_packaging_test(package.freebsd_layout_writes_where_freebsd_reads freebsd_paths FRESH
+  LABELS package prometheus
+  ENVIRONMENT UPTIME_MS_LIBC=auto UPTIME_MS_FREEBSD_SYSROOT=${UPTIME_MS_FREEBSD_SYSROOT}
+    UPTIME_MS_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/freebsd-amd64.cmake)

@@ -18,8 +18,8 @@ esac
 value=${line##*"'uptime'="}
 between "${value%%s*}" $((before / 1000)) $((after / 1000)) "the plugin's uptime"
 
-install_standin_into "$UPTIME_MS_CASE_DIR/standin"
-plugin=$UPTIME_MS_CASE_DIR/standin/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
+install_standin_into "$temporary/standin"
+plugin=$temporary/standin/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
 export STANDIN_OUTPUT=86400000 STANDIN_STATUS=0
 
 # With an uptime of 86400 s.  "-": no such option.
@@ -141,7 +141,7 @@ ROWS
 # An uptime-ms that does not answer: the plugin gives up after its timeout,
 # UNKNOWN and saying so, and what it ran is gone.  60 s bound a plugin that
 # waits on regardless.
-hung=$case_dir/hung
+hung=$temporary/hung
 install_into "$hung"
 plugin=$hung/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
 cat >"$hung/$UPTIME_MS_BINDIR/uptime-ms" <<'EOF_HANGS'

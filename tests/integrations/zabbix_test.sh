@@ -34,11 +34,11 @@ after=$(reading)
 between "$value" "$before" "$after" "the uptime $agent gave"
 
 # Without a figure the item has no value.
-install_standin_into "$UPTIME_MS_CASE_DIR/standin"
+install_standin_into "$temporary/standin"
 export STANDIN_OUTPUT STANDIN_STATUS
 while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS; do
 	STANDIN_OUTPUT=$(printf '%b' "$STANDIN_OUTPUT")
-	item "$UPTIME_MS_CASE_DIR/standin"
+	item "$temporary/standin"
 	[ -z "$value" ] || fail "uptime-ms printing '$STANDIN_OUTPUT', status $STANDIN_STATUS: $agent gave $value"
 done <<'ROWS'
 5000000:1

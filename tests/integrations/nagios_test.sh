@@ -137,6 +137,12 @@ $(touch injected):0
 123456789012345678901234567890:0
 ROWS
 [ ! -e injected ] || fail "the plugin ran what uptime-ms printed"
+# The bound is timeout(1)'s, found on the PATH like any tool.
+what="check_uptime_ms without timeout(1) on the PATH"
+line=$(PATH=/nonexistent "$plugin")
+status=$?
+want="UPTIME UNKNOWN - no timeout(1) on the PATH to bound uptime-ms with"
+[ "$status:$line" = "3:$want" ] || fail "$what: status $status, $line; not 3, $want"
 
 # An uptime-ms that does not answer: the plugin gives up after its timeout,
 # UNKNOWN and saying so, and what it ran is gone.  60 s bound a plugin that

@@ -11,3 +11,16 @@ set(UPTIME_MS_MUNIN_PLUGIN_DIR share/munin/plugins CACHE STRING
   "Where the Munin plugin installs, relative to the prefix")
 set(UPTIME_MS_SYSTEMD_UNIT_DIR lib/systemd/system CACHE STRING
   "Where the systemd units install, relative to the prefix")
+# Where the node exporter's textfile collector reads, an absolute path: on
+# FreeBSD, what its rc script passes.
+set(textfile_dir /var/lib/prometheus/node-exporter)
+if(CMAKE_SYSTEM_NAME STREQUAL "FreeBSD")
+  set(textfile_dir /var/tmp/node_exporter)
+endif()
+set(UPTIME_MS_PROMETHEUS_TEXTFILE_DIR ${textfile_dir} CACHE PATH
+  "The node exporter's textfile collector directory, which the crontab line and the timer write to")
+# It lands in sh, systemd and cron alike.
+if(NOT UPTIME_MS_PROMETHEUS_TEXTFILE_DIR MATCHES "^/[A-Za-z0-9_./+-]+$")
+  message(FATAL_ERROR "UPTIME_MS_PROMETHEUS_TEXTFILE_DIR: ${UPTIME_MS_PROMETHEUS_TEXTFILE_DIR} is not "
+    "an absolute path of letters, digits and _ . / + - only")
+endif()

@@ -153,3 +153,7 @@ uptime_ms_packaging_test(package.freebsd_port_lists_what_installs freebsd_port F
   READS ${fresh} UPTIME_MS_FREEBSD_SYSROOT UPTIME_MS_VERSION LABELS package
   SET UPTIME_MS_LIBC=auto
     UPTIME_MS_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/freebsd-amd64.cmake)
+uptime_ms_packaging_test(package.freebsd_layout_writes_where_freebsd_reads freebsd_paths FRESH
+  READS ${fresh} UPTIME_MS_FREEBSD_SYSROOT LABELS package prometheus
+  SET UPTIME_MS_LIBC=auto
+    UPTIME_MS_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/freebsd-amd64.cmake)

@@ -487,11 +487,25 @@ check_freebsd_port() {
 	[ -s "$port/pkg-descr" ] || fail "the port has no pkg-descr"
 }
 
+# What a build for FreeBSD installs names FreeBSD's paths: the crontab line
+# writes where FreeBSD's node_exporter reads, /var/tmp/node_exporter.
+check_freebsd_paths() {
+	[ -n "${UPTIME_MS_FREEBSD_SYSROOT-}" ] ||
+		skip "UPTIME_MS_FREEBSD_SYSROOT names no FreeBSD headers and libraries"
+	fresh_build "$scratch/freebsd" -DUPTIME_MS_SYSROOT="$UPTIME_MS_FREEBSD_SYSROOT"
+	stage=$scratch/freebsd-stage
+	DESTDIR=$stage install_into /usr/local "$scratch/freebsd"
+	crontab=$stage/usr/local/share/uptime-ms/prometheus-textfile.crontab
+	line=$(grep -v -e '^#' -e '^$' "$crontab") || fail "no crontab line in $crontab"
+	[ "$line" = "* * * * * /usr/local/libexec/uptime-ms/prometheus-textfile /var/tmp/node_exporter" ] ||
+		fail "the crontab line does not write to /var/tmp/node_exporter: $line"
+}
+
 case ${1-} in
 man_lint | man_sections | make_packages | checksums | deb_lintian | deb_control | \
     deb_installs | rpm_rpmlint | rpm_metadata | rpm_installs | tgz_unpacks | reproducible | \
     dynamic_depends | dynamic_needs_shlibdeps | layout | unlisted_processor | source_archive | \
-    umask_and_archive | freebsd_port)
+    umask_and_archive | freebsd_port | freebsd_paths)
 	"check_$1"
 	;;
 install_prefix_option) check_install_prefix option ;;

@@ -1,34 +1,44 @@
 #!/bin/sh
 # The Nagios plugin through an NRPE daemon of the case's own, as installed
-# with the command of the installed nrpe.cfg; NRPE runs it as nobody.
+# with the command of the installed nrpe.cfg, and with a timeout.  NRPE runs
+# as the invoking user, or as nobody for root, which it refuses to run as.
 # shellcheck source=common.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/common.sh"
 need nrpe nagios-nrpe-server
 check_nrpe=/usr/lib/nagios/plugins/check_nrpe
 need "$check_nrpe" nagios-nrpe-plugin
 
+# Under $temporary, which nobody can enter too.
 prefix=$temporary
 install_into "$prefix"
 plugin=$prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
+# An uptime-ms that does not answer, for the plugin's timeout.
+hung=$temporary/hung
+install_into "$hung"
+printf '#!/bin/sh\nexec sleep 30\n' >"$hung/$UPTIME_MS_BINDIR/uptime-ms"
 port=$(free_port)
+# Not root, NRPE takes its own user and group, and no other.
+user=$(id -un) group=$(id -gn)
+[ "$(id -u)" -ne 0 ] || user=nobody group=$(id -gn nobody)
 before=$(reading)
 # A second command whose threshold the uptime is bound to cross: the state
 # NRPE passes on is the plugin's.
 cat >"$prefix/nrpe.cfg" <<EOF_CONFIG
-pid_file=$prefix/nrpe.pid
 server_address=127.0.0.1
 server_port=$port
 allowed_hosts=127.0.0.1
-nrpe_user=nobody
-nrpe_group=nogroup
+nrpe_user=$user
+nrpe_group=$group
 dont_blame_nrpe=0
+command_timeout=5
 include=$prefix/$UPTIME_MS_DATADIR/uptime-ms/nrpe.cfg
 command[uptime_critical]=$plugin -c $((before / 1000 + 86400)):
+command[uptime_hung]=$hung/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms -t 1 -w 600:
 EOF_CONFIG
 start_daemon nrpe.log nrpe -c "$prefix/nrpe.cfg" -f
 await_port "$daemon" nrpe.log "$port"
 answers() {
-	kill -0 "$daemon" 2>/dev/null || fail "nrpe stopped: $(cat nrpe.log)"
+	running "$daemon" nrpe.log
 	"$check_nrpe" -H 127.0.0.1 -p "$port" >/dev/null 2>&1
 }
 poll "nrpe answering on 127.0.0.1:$port" answers
@@ -55,3 +65,10 @@ done <<'ROWS'
 check_uptime_ms   installed  -
 uptime_critical   CRITICAL   2
 ROWS
+
+# The plugin gives up before NRPE would (5 s here), and NRPE passes on its
+# UNKNOWN.
+line=$("$check_nrpe" -H 127.0.0.1 -p "$port" -c uptime_hung)
+got=$?
+want="UPTIME UNKNOWN - uptime-ms timed out after 1 seconds"
+[ "$got:$line" = "3:$want" ] || fail "uptime_hung through nrpe: status $got, $line; not 3, $want"

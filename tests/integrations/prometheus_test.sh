@@ -1,19 +1,21 @@
 #!/bin/sh
 # The node exporter's textfile collector reads what the installed writer
 # wrote: run by hand, as the systemd service runs it, and as the crontab line
-# runs it.  The exporter is the case's own, on 127.0.0.1.
+# runs it, each time passing promtool's checks as written and as exported.
+# The exporter is the case's own, on 127.0.0.1.
 # shellcheck source=common.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/common.sh"
 need prometheus-node-exporter prometheus-node-exporter
 need systemd-analyze systemd
 need curl curl
+need promtool prometheus
 
 prefix=$UPTIME_MS_PREFIX
 writer=$prefix/$UPTIME_MS_LIBEXECDIR/uptime-ms/prometheus-textfile
 units=$prefix/$UPTIME_MS_SYSTEMD_UNIT_DIR
 service=$units/uptime-ms-prometheus.service
 crontab=$prefix/$UPTIME_MS_DATADIR/uptime-ms/prometheus-textfile.crontab
-metric=uptime_ms_uptime_seconds
+metric=system_uptime_seconds
 mkdir textfile
 
 port=$(free_port)
@@ -45,6 +47,25 @@ execstart=$(sed -n 's/^ExecStart=//p' "$service")
 case $execstart in *[%\$\\\"\']*) fail "ExecStart has % \$ \\ or quotes: $execstart" ;; esac
 grep -qx "ReadWritePaths=$default" "$service" ||
 	fail "the service may not write to $default: $(cat "$service")"
+# A oneshot has no start timeout unless given one: a run that hung would keep
+# the timer from starting the next.  Within the timer's period, so that it
+# does not delay the next.
+seconds() {
+	value=$(sed -n "s/^$1=//p" "$2")
+	case $value in
+	*[!0-9]*s) value= ;;
+	*s) value=${value%s} ;;
+	*[!0-9]*) value= ;;
+	esac
+	[ -n "$value" ] || fail "$1= in $2 is not a whole number of seconds: $(cat "$2")"
+	echo "$value"
+}
+start_timeout=$(seconds TimeoutStartSec "$service") || exit 1
+period=$(seconds OnUnitActiveSec "$units/uptime-ms-prometheus.timer") || exit 1
+# 0 is none.
+if [ "$start_timeout" -eq 0 ] || [ "$start_timeout" -ge "$period" ]; then
+	fail "TimeoutStartSec=${start_timeout}s, not between 0 and the timer's ${period}s"
+fi
 
 cronline=$(grep -v -e '^#' -e '^$' "$crontab")
 [ "$(printf '%s\n' "$cronline" | wc -l)" -eq 1 ] || fail "the crontab has more than one line: $cronline"
@@ -80,6 +101,18 @@ run_writer() {
 }
 
 sample() { grep "^$metric " metrics; }
+# promtool on the file as written, and on what the exporter makes of it: its
+# own metrics are not all promtool's.  A metric without a sample is not
+# exported at all.
+promtool_passes() {
+	promtool check metrics <textfile/uptime_ms.prom >promtool.log 2>&1 ||
+		fail "$1: promtool on the file: $(cat promtool.log)"
+	[ "$2" = exported ] || return 0
+	grep -e "^# HELP $metric " -e "^# TYPE $metric " -e "^${metric}[ {]" metrics >exported ||
+		fail "$1: the exporter gives no $metric"
+	promtool check metrics <exported >promtool.log 2>&1 ||
+		fail "$1: promtool on the exporter's $metric: $(cat promtool.log)"
+}
 for writer_run in by_hand by_systemd by_cron; do
 	rm -f textfile/*
 	before=$(reading)
@@ -90,6 +123,7 @@ for writer_run in by_hand by_systemd by_cron; do
 	grep -q "^# HELP $metric " metrics || fail "$writer_run: no HELP for $metric"
 	grep -qx 'node_textfile_scrape_error 0' metrics || fail "$writer_run: the exporter could not read the file"
 	value=$(sample) || fail "$writer_run: no $metric sample: $(cat metrics)"
+	promtool_passes "$writer_run" exported
 	between "${value#"$metric "}" $((before / 1000)) $((after / 1000)) "$writer_run: the scraped uptime"
 	set -- textfile/*
 	[ "$*" = textfile/uptime_ms.prom ] || fail "$writer_run left $* in the directory"
@@ -110,6 +144,7 @@ while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS; do
 	sample && fail "$what: a sample"
 	grep -q '^forged' metrics && fail "$what: a forged metric"
 	grep -qx 'node_textfile_scrape_error 0' metrics || fail "$what: the exporter could not read the file"
+	promtool_passes "$what" written
 done <<'ROWS'
 5000000:1
 0000:0

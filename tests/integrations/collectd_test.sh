@@ -6,7 +6,6 @@
 . "$(dirname "$0")/common.sh"
 need collectd collectd-core
 
-make_temporary
 prefix=$temporary
 install_into "$prefix"
 script=$prefix/$UPTIME_MS_LIBEXECDIR/uptime-ms/collectd-exec
@@ -31,15 +30,12 @@ LoadPlugin csv
 </Plugin>
 Include "$prefix/$UPTIME_MS_DATADIR/uptime-ms/collectd.conf"
 EOF_CONFIG
-	collectd -C collectd.conf -f >collectd.out 2>&1 &
-	daemons=$!
+	start_daemon collectd.out collectd -C collectd.conf -f
 	poll "a value in csv/$host/uptime_ms/gauge-uptime-*" arrived
-	kill "$daemons"
-	wait "$daemons"
-	daemons=''
+	stop_daemon "$daemon"
 }
 arrived() {
-	kill -0 "$daemons" 2>/dev/null ||
+	kill -0 "$daemon" 2>/dev/null ||
 		fail "collectd stopped: $(cat collectd.out collectd.log 2>/dev/null)"
 	for file in "csv/$host/uptime_ms/gauge-uptime-"*; do
 		[ -f "$file" ] || return 1

@@ -6,7 +6,6 @@
 . "$(dirname "$0")/common.sh"
 need monit monit
 
-make_temporary
 dir=$temporary
 snippet=$UPTIME_MS_PREFIX/$UPTIME_MS_DATADIR/uptime-ms/monitrc
 cat >"$dir/monitrc" <<EOF_CONFIG
@@ -43,11 +42,10 @@ chmod 600 "$dir/monitrc"
 monit -c "$dir/monitrc" -t >monit.out 2>&1 || fail "monit -t: $(cat monit.out)"
 
 before=$(reading)
-monit -c "$dir/monitrc" -I >monit.out 2>&1 &
-daemons=$!
+start_daemon monit.out monit -c "$dir/monitrc" -I
 # Sets state and output from monit's status of the service $1.
 status() {
-	kill -0 "$daemons" 2>/dev/null || fail "monit stopped: $(cat monit.out)"
+	kill -0 "$daemon" 2>/dev/null || fail "monit stopped: $(cat monit.out)"
 	monit -c "$dir/monitrc" status "$1" >monit.status 2>&1 || return 1
 	state='' output=''
 	while read -r key value; do

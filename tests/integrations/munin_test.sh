@@ -5,7 +5,6 @@
 . "$(dirname "$0")/common.sh"
 need munin-run munin-node
 
-make_temporary
 prefix=$temporary
 install_into "$prefix"
 mkdir plugins plugin-conf.d

@@ -7,17 +7,17 @@ need nrpe nagios-nrpe-server
 check_nrpe=/usr/lib/nagios/plugins/check_nrpe
 need "$check_nrpe" nagios-nrpe-plugin
 
-make_temporary
 prefix=$temporary
 install_into "$prefix"
 plugin=$prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
+port=$(free_port)
 before=$(reading)
 # A second command whose threshold the uptime is bound to cross: the state
 # NRPE passes on is the plugin's.
 cat >"$prefix/nrpe.cfg" <<EOF_CONFIG
 pid_file=$prefix/nrpe.pid
 server_address=127.0.0.1
-server_port=$UPTIME_MS_PORT
+server_port=$port
 allowed_hosts=127.0.0.1
 nrpe_user=nobody
 nrpe_group=nogroup
@@ -25,18 +25,18 @@ dont_blame_nrpe=0
 include=$prefix/$UPTIME_MS_DATADIR/uptime-ms/nrpe.cfg
 command[uptime_critical]=$plugin -c $((before / 1000 + 86400)):
 EOF_CONFIG
-nrpe -c "$prefix/nrpe.cfg" -f >nrpe.log 2>&1 &
-daemons=$!
+start_daemon nrpe.log nrpe -c "$prefix/nrpe.cfg" -f
+await_port "$daemon" nrpe.log "$port"
 answers() {
-	kill -0 "$daemons" 2>/dev/null || fail "nrpe stopped: $(cat nrpe.log)"
-	"$check_nrpe" -H 127.0.0.1 -p "$UPTIME_MS_PORT" >/dev/null 2>&1
+	kill -0 "$daemon" 2>/dev/null || fail "nrpe stopped: $(cat nrpe.log)"
+	"$check_nrpe" -H 127.0.0.1 -p "$port" >/dev/null 2>&1
 }
-poll "nrpe answering on 127.0.0.1:$UPTIME_MS_PORT" answers
+poll "nrpe answering on 127.0.0.1:$port" answers
 
 # The installed command warns below 600 s.
 #   command           state      status
 while read -r command state status; do
-	line=$("$check_nrpe" -H 127.0.0.1 -p "$UPTIME_MS_PORT" -c "$command")
+	line=$("$check_nrpe" -H 127.0.0.1 -p "$port" -c "$command")
 	got=$?
 	after=$(reading)
 	value=${line##*"'uptime'="}

@@ -16,15 +16,16 @@ crontab=$prefix/$UPTIME_MS_DATADIR/uptime-ms/prometheus-textfile.crontab
 metric=uptime_ms_uptime_seconds
 mkdir textfile
 
-prometheus-node-exporter --web.listen-address="127.0.0.1:$UPTIME_MS_PORT" \
+port=$(free_port)
+start_daemon exporter.log prometheus-node-exporter --web.listen-address="127.0.0.1:$port" \
     --collector.disable-defaults --collector.textfile \
-    --collector.textfile.directory="$UPTIME_MS_CASE_DIR/textfile" >exporter.log 2>&1 &
-daemons=$!
+    --collector.textfile.directory="$UPTIME_MS_CASE_DIR/textfile"
+await_port "$daemon" exporter.log "$port"
 scrape() {
-	kill -0 "$daemons" 2>/dev/null || fail "the exporter stopped: $(cat exporter.log)"
-	curl -sf "http://127.0.0.1:$UPTIME_MS_PORT/metrics" >metrics 2>curl.log
+	kill -0 "$daemon" 2>/dev/null || fail "the exporter stopped: $(cat exporter.log)"
+	curl -sf "http://127.0.0.1:$port/metrics" >metrics 2>curl.log
 }
-poll "the exporter answering on 127.0.0.1:$UPTIME_MS_PORT" scrape
+poll "the exporter answering on 127.0.0.1:$port" scrape
 
 # The directory the service and the crontab line write to is the one the
 # exporter reads by default; the case's exporter reads another.

@@ -9,7 +9,6 @@ agentd) need "$agent" zabbix-agent ;;
 *) need "$agent" zabbix-agent2 ;;
 esac
 
-make_temporary
 dir=$temporary
 # Runs the item against the install in $1 and sets value to what it gave.
 item() {

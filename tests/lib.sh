@@ -1,0 +1,256 @@
+# shellcheck shell=sh
+# SPDX-License-Identifier: BSD-2-Clause
+#
+# Sourced by every script case (tests/packaging_test.sh, and the integration
+# cases through tests/integrations/common.sh).  It gives:
+#   fail MESSAGE...        the case fails: "FAIL: MESSAGE", status 1
+#   skip MESSAGE...        the case skips: "SKIP: MESSAGE", status 77, the one
+#                          status a case skips with
+#   need PROGRAM PACKAGE   PROGRAM (a name on PATH, or a path) is here, or
+#                          else the case skips, saying which Debian package
+#                          has it; it fails instead where UPTIME_MS_REQUIRE_TOOLS
+#                          is ON, as the ci presets have it
+#   install_into PREFIX [TREE]
+#                          cmake --install of the tree under test (or TREE)
+#                          into PREFIX, under the caller's DESTDIR if any
+#   free_port              prints a loopback TCP port that nothing holds now
+#   start_daemon LOG COMMAND...
+#                          runs COMMAND, a daemon in its foreground mode, as
+#                          the invoking user, in a process group of its own,
+#                          stdin /dev/null, stdout and stderr in LOG; sets
+#                          $daemon to its process id.  Every process of the
+#                          group is stopped when the case ends, however it
+#                          ends: exit, HUP, INT, TERM, or killed by CTest
+#   stop_daemon PID        stops that daemon now, and waits for it
+#   running PID LOG        fails, with LOG, if that daemon has stopped
+#   await_port PID LOG PORT
+#                          waits until that daemon listens on PORT; fails
+#                          with "port PORT is held by another process" when
+#                          that is why it cannot, or with LOG if it stopped
+#   poll WHAT COMMAND...   runs COMMAND until it succeeds, 20 s at most
+# and these variables:
+#   $case_dir              the case's own directory, empty, the working
+#                          directory (UPTIME_MS_CASE_DIR; the build tree's)
+#   $temporary             a directory of the case's own under the system's
+#                          temporary directory, with a short path without
+#                          spaces, that every user can enter; removed at the end
+# Programs are found where Debian installs them, whatever the caller's PATH.
+
+PATH=$PATH:/usr/sbin:/sbin
+export PATH
+
+fail() {
+	echo "FAIL: $*" >&2
+	exit 1
+}
+
+skip() {
+	echo "SKIP: $*" >&2
+	exit 77
+}
+
+need() {
+	if [ -x "$1" ] || command -v "$1" >/dev/null 2>&1; then
+		return 0
+	fi
+	if [ "${UPTIME_MS_REQUIRE_TOOLS-OFF}" = ON ]; then
+		fail "$1 is not installed (Debian: install $2)"
+	fi
+	skip "$1 is not installed (Debian: install $2)"
+}
+
+install_into() {
+	"$UPTIME_MS_CMAKE" --install "${2-$UPTIME_MS_BUILD_DIR}" --config "$UPTIME_MS_CONFIG" \
+	    --prefix "$1" >"$case_dir/install.log" 2>&1 ||
+		fail "installing into $1: $(cat "$case_dir/install.log")"
+}
+
+# Below the range the kernel hands out for outgoing connections, so that no
+# connection takes it meanwhile; at random, so that two suites at once do not
+# pick the same one.
+given_ports=''
+free_port() {
+	low=10000 high=32767
+	if read -r first last </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null; then
+		if [ "$first" -gt 11000 ]; then
+			high=$((first - 1))
+		else
+			low=$((last + 1)) high=65535
+		fi
+	fi
+	tries=100
+	while [ "$tries" -gt 0 ]; do
+		tries=$((tries - 1))
+		random=$(od -An -N4 -tu4 /dev/urandom | tr -d ' \n')
+		[ -n "$random" ] || fail "cannot read /dev/urandom"
+		port=$((low + random % (high - low + 1)))
+		case " $given_ports " in *" $port "*) continue ;; esac
+		hex=$(printf '%04X' "$port")
+		# Any socket on it, listening or not, would keep a daemon from it.
+		if [ -r /proc/net/tcp ] &&
+		    awk -v port="$hex" 'FNR > 1 { sub(/.*:/, "", $2); if ($2 == port) found = 1 }
+			END { exit !found }' /proc/net/tcp /proc/net/tcp6 2>/dev/null; then
+			continue
+		fi
+		given_ports="$given_ports $port"
+		echo "$port"
+		return 0
+	done
+	fail "no free loopback port found"
+}
+
+# Where the daemons are listed for the watcher, which stops them if the case
+# is killed outright (CTest kills a case that runs out of time with SIGKILL).
+daemons=''
+watcher=''
+start_daemon() {
+	log=$1
+	shift
+	if [ -z "$watcher" ]; then
+		: >"$temporary/daemons"
+		(
+			trap '' HUP INT
+			while kill -0 "$$" 2>/dev/null; do
+				sleep 1
+			done
+			while read -r group; do
+				kill -KILL "-$group" 2>/dev/null || :
+			done <"$temporary/daemons"
+			rm -rf "$temporary"
+		) </dev/null >/dev/null 2>&1 &
+		watcher=$!
+	fi
+	if command -v setsid >/dev/null 2>&1; then
+		setsid "$@" </dev/null >"$log" 2>&1 &
+	else
+		"$@" </dev/null >"$log" 2>&1 &
+	fi
+	daemon=$!
+	eval "daemon_command_$daemon=\${1##*/}"
+	daemons="$daemons $daemon"
+	echo "$daemon" >>"$temporary/daemons"
+}
+
+# TERM to the group, KILL after 5 s to what is left of it.
+stop_daemon() {
+	kill -TERM "-$1" 2>/dev/null || kill -TERM "$1" 2>/dev/null || :
+	(
+		sleep 5
+		kill -KILL "-$1" 2>/dev/null || kill -KILL "$1" 2>/dev/null || :
+	) </dev/null >/dev/null 2>&1 &
+	timer=$!
+	wait "$1" 2>/dev/null || :
+	kill -KILL "-$1" 2>/dev/null || :
+	kill "$timer" 2>/dev/null || :
+	wait "$timer" 2>/dev/null || :
+	remaining=''
+	for pid in $daemons; do
+		[ "$pid" = "$1" ] || remaining="$remaining $pid"
+	done
+	daemons=$remaining
+	return 0
+}
+
+# The daemon's own words, for a port it could not bind.
+port_held_in() {
+	grep -qi -e 'address already in use' -e 'EADDRINUSE' "$1" 2>/dev/null
+}
+
+running() {
+	if kill -0 "$1" 2>/dev/null; then
+		stat=R
+		[ ! -r "/proc/$1/stat" ] || read -r stat <"/proc/$1/stat" || :
+		case ${stat##*") "} in Z*) ;; *) return 0 ;; esac
+	fi
+	command='the daemon'
+	eval "command=\${daemon_command_$1-\$command}"
+	fail "$command stopped: $(cat "$2")"
+}
+
+# The inodes of the sockets that listen on port $1.
+listening_inodes() {
+	awk -v port="$(printf '%04X' "$1")" \
+	    'FNR > 1 && $4 == "0A" { sub(/.*:/, "", $2); if ($2 == port) print $10 }' \
+	    /proc/net/tcp /proc/net/tcp6 2>/dev/null
+}
+
+# The inodes of the sockets the processes of group $1 hold.
+group_sockets() {
+	for stat in /proc/[0-9]*/stat; do
+		read -r line <"$stat" 2>/dev/null || continue
+		# shellcheck disable=SC2086 # the fields after the command's name
+		set -- "$1" ${line##*") "}
+		[ "$4" = "$1" ] || continue
+		dir=${stat%/stat}/fd
+		for fd in "$dir"/*; do
+			link=$(readlink "$fd" 2>/dev/null) || continue
+			case $link in socket:\[*\]) link=${link#socket:\[} && echo "${link%\]}" ;; esac
+		done
+	done
+}
+
+await_port() {
+	tries=200
+	while :; do
+		if port_held_in "$2"; then
+			fail "port $3 is held by another process: $(cat "$2")"
+		fi
+		running "$1" "$2"
+		if [ ! -r /proc/net/tcp ]; then
+			return 0
+		fi
+		held=$(listening_inodes "$3")
+		if [ -n "$held" ]; then
+			mine=$(group_sockets "$1")
+			for inode in $held; do
+				printf '%s\n' "$mine" | grep -qx "$inode" ||
+					fail "port $3 is held by another process"
+			done
+			return 0
+		fi
+		tries=$((tries - 1))
+		[ "$tries" -gt 0 ] || fail "the daemon does not listen on port $3 within 20 seconds: $(cat "$2")"
+		sleep 0.1
+	done
+}
+
+poll() {
+	what=$1
+	shift
+	tries=200
+	until "$@"; do
+		tries=$((tries - 1))
+		[ "$tries" -gt 0 ] || fail "$what: not within 20 seconds"
+		sleep 0.1
+	done
+}
+
+cleanup() {
+	status=$?
+	for pid in $daemons; do
+		stop_daemon "$pid"
+	done
+	if [ -n "$watcher" ]; then
+		kill "$watcher" 2>/dev/null || :
+		wait "$watcher" 2>/dev/null || :
+	fi
+	rm -rf "$temporary"
+	exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+
+# TMPDIR if it is a plain path, as sockets and some consumers need.
+case ${TMPDIR-} in
+/*) case $TMPDIR in *[!A-Za-z0-9_./+-]*) system_temporary=/tmp ;; *) system_temporary=$TMPDIR ;; esac ;;
+*) system_temporary=/tmp ;;
+esac
+temporary=$(mktemp -d "$system_temporary/uptime-ms.XXXXXX") || fail "mktemp -d in $system_temporary"
+chmod 755 "$temporary"
+
+case_dir=${UPTIME_MS_CASE_DIR-}
+if [ -n "$case_dir" ]; then
+	rm -rf "$case_dir"
+	mkdir -p "$case_dir" || fail "cannot make $case_dir"
+	cd "$case_dir" || fail "cannot enter $case_dir"
+fi

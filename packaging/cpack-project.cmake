@@ -11,11 +11,13 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   if(NOT epoch MATCHES "^[0-9]+$" AND CPACK_UPTIME_MS_GIT)
     # A checkout of this tree, not a tree unpacked inside another one.
     execute_process(
-      COMMAND ${CPACK_UPTIME_MS_GIT} -C ${CPACK_UPTIME_MS_SOURCE_DIR} rev-parse --show-toplevel
+      COMMAND ${CPACK_UPTIME_MS_GIT} -c safe.directory=${CPACK_UPTIME_MS_SOURCE_DIR}
+        -C ${CPACK_UPTIME_MS_SOURCE_DIR} rev-parse --show-toplevel
       RESULT_VARIABLE failed OUTPUT_VARIABLE top ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT failed AND top STREQUAL CPACK_UPTIME_MS_SOURCE_DIR)
       execute_process(
-        COMMAND ${CPACK_UPTIME_MS_GIT} -C ${CPACK_UPTIME_MS_SOURCE_DIR} log -1 --format=%ct
+        COMMAND ${CPACK_UPTIME_MS_GIT} -c safe.directory=${CPACK_UPTIME_MS_SOURCE_DIR}
+          -C ${CPACK_UPTIME_MS_SOURCE_DIR} log -1 --format=%ct
         OUTPUT_VARIABLE epoch ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
     endif()
   endif()

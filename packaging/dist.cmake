@@ -7,8 +7,8 @@
 cmake_minimum_required(VERSION 3.25)
 set(archive ${OUTPUT_DIR}/${NAME}.tar.gz)
 execute_process(
-  COMMAND ${GIT} -C ${SOURCE_DIR} -c tar.umask=0022 archive --format=tar.gz --prefix=${NAME}/
-    -o ${archive} HEAD
+  COMMAND ${GIT} -c safe.directory=${SOURCE_DIR} -C ${SOURCE_DIR} -c tar.umask=0022
+    archive --format=tar.gz --prefix=${NAME}/ -o ${archive} HEAD
   COMMAND_ERROR_IS_FATAL ANY)
 file(SHA256 ${archive} sum)
 file(WRITE ${archive}.sha256 "${sum}  ${NAME}.tar.gz\n")

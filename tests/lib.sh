@@ -159,7 +159,7 @@ port_held_in() {
 running() {
 	if kill -0 "$1" 2>/dev/null; then
 		stat=R
-		[ ! -r "/proc/$1/stat" ] || read -r stat <"/proc/$1/stat" || :
+		[ ! -r "/proc/$1/stat" ] || read -r stat 2>/dev/null <"/proc/$1/stat" || :
 		case ${stat##*") "} in Z*) ;; *) return 0 ;; esac
 	fi
 	command='the daemon'
@@ -177,7 +177,7 @@ listening_inodes() {
 # The inodes of the sockets the processes of group $1 hold.
 group_sockets() {
 	for stat in /proc/[0-9]*/stat; do
-		read -r line <"$stat" 2>/dev/null || continue
+		read -r line 2>/dev/null <"$stat" || continue
 		# shellcheck disable=SC2086 # the fields after the command's name
 		set -- "$1" ${line##*") "}
 		[ "$4" = "$1" ] || continue

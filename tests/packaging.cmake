@@ -1,5 +1,5 @@
 # The manual, the install and the packages, as a user meets them: each case
-# is a check of packaging_test.sh, its inputs in the environment.  The cases
+# is a check of packaging_test.sh, given the inputs it reads.  The cases
 # that build the tree afresh in a scratch directory take turns, which is
 # kinder to a small machine.
 option(UPTIME_MS_REQUIRE_PACKAGING_TOOLS
@@ -20,72 +20,92 @@ if(multi_config)
   string(REPLACE " Multi-Config" "" generator "${generator}")
 endif()
 set(packages ${CMAKE_CURRENT_BINARY_DIR}/packages)
-set(packaging_environment
-  UPTIME_MS_SOURCE_DIR=${PROJECT_SOURCE_DIR}
-  UPTIME_MS_BUILD_DIR=${PROJECT_BINARY_DIR}
-  UPTIME_MS_CONFIG=$<CONFIG>
-  UPTIME_MS_CMAKE=${CMAKE_COMMAND}
-  UPTIME_MS_CPACK=${CMAKE_CPACK_COMMAND}
-  UPTIME_MS_GENERATOR=${generator}
-  UPTIME_MS_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
-  UPTIME_MS_CXX_COMPILER=${CMAKE_CXX_COMPILER}
-  UPTIME_MS_LIBC=${UPTIME_MS_LIBC_CHOSEN}
-  UPTIME_MS_STATIC=$<BOOL:${UPTIME_MS_STATIC}>
-  UPTIME_MS_BINDIR=${CMAKE_INSTALL_BINDIR}
-  UPTIME_MS_MANDIR=${CMAKE_INSTALL_MANDIR}
-  UPTIME_MS_NAME=${PROJECT_NAME}-${PROJECT_VERSION}
-  UPTIME_MS_VERSION=${PROJECT_VERSION})
+uptime_ms_script_values(
+  UPTIME_MS_SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  UPTIME_MS_BUILD_DIR ${PROJECT_BINARY_DIR}
+  UPTIME_MS_CONFIG $<CONFIG>
+  UPTIME_MS_CMAKE ${CMAKE_COMMAND}
+  UPTIME_MS_CPACK ${CMAKE_CPACK_COMMAND}
+  UPTIME_MS_GENERATOR ${generator}
+  UPTIME_MS_MAKE_PROGRAM ${CMAKE_MAKE_PROGRAM}
+  UPTIME_MS_CXX_COMPILER ${CMAKE_CXX_COMPILER}
+  UPTIME_MS_LIBC ${UPTIME_MS_LIBC_CHOSEN}
+  UPTIME_MS_STATIC $<BOOL:${UPTIME_MS_STATIC}>
+  UPTIME_MS_BINDIR ${CMAKE_INSTALL_BINDIR}
+  UPTIME_MS_MANDIR ${CMAKE_INSTALL_MANDIR}
+  UPTIME_MS_NAME ${PROJECT_NAME}-${PROJECT_VERSION}
+  UPTIME_MS_VERSION ${PROJECT_VERSION}
+  UPTIME_MS_FREEBSD_SYSROOT "${UPTIME_MS_FREEBSD_SYSROOT}")
+# What a check reads to build a tree afresh and pack it, and to pack or
+# install this one.
+set(fresh UPTIME_MS_SOURCE_DIR UPTIME_MS_CMAKE UPTIME_MS_CPACK UPTIME_MS_GENERATOR
+  UPTIME_MS_MAKE_PROGRAM UPTIME_MS_CXX_COMPILER UPTIME_MS_LIBC)
+set(this_tree UPTIME_MS_CMAKE UPTIME_MS_CPACK UPTIME_MS_BUILD_DIR UPTIME_MS_CONFIG)
 
-# uptime_ms_packaging_test(NAME CHECK [FRESH] [LABELS ...] [ENVIRONMENT ...]
-#   [FIXTURES_SETUP ...] [FIXTURES_REQUIRED ...])
+# uptime_ms_packaging_test(NAME CHECK [FRESH] [READS ...] [LABELS ...] [SET ...]
+#   [FIXTURES_SETUP ...] [FIXTURES_REQUIRED ...]): the check CHECK as the
+# case NAME; a FRESH one builds a tree of its own, one at a time.
 function(uptime_ms_packaging_test name check)
   cmake_parse_arguments(PARSE_ARGV 2 case "FRESH" ""
-    "LABELS;ENVIRONMENT;FIXTURES_SETUP;FIXTURES_REQUIRED")
-  add_test(NAME ${name} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging_test.sh ${check})
-  set_tests_properties(${name} PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 300
-    LABELS "packaging;${case_LABELS}"
-    ENVIRONMENT "${packaging_environment};${case_ENVIRONMENT}")
+    "READS;LABELS;SET;FIXTURES_SETUP;FIXTURES_REQUIRED")
+  set(lock "")
   if(case_FRESH)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK fresh-build)
+    set(lock RESOURCE_LOCK fresh-build)
   endif()
-  foreach(fixtures IN ITEMS FIXTURES_SETUP FIXTURES_REQUIRED)
-    if(case_${fixtures})
-      set_tests_properties(${name} PROPERTIES ${fixtures} "${case_${fixtures}}")
-    endif()
-  endforeach()
+  uptime_ms_script_test(${name}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging_test.sh ${check}
+    READS ${case_READS} SET ${case_SET}
+    LABELS packaging ${case_LABELS}
+    REQUIRE_TOOLS ${UPTIME_MS_REQUIRE_PACKAGING_TOOLS}
+    TIMEOUT 300
+    FIXTURES_SETUP ${case_FIXTURES_SETUP}
+    FIXTURES_REQUIRED ${case_FIXTURES_REQUIRED}
+    ${lock})
 endfunction()
 
-uptime_ms_packaging_test(man.lint man_lint LABELS man)
-uptime_ms_packaging_test(man.sections man_sections LABELS man)
+uptime_ms_packaging_test(man.lint man_lint READS UPTIME_MS_SOURCE_DIR LABELS man)
+uptime_ms_packaging_test(man.sections man_sections READS UPTIME_MS_SOURCE_DIR LABELS man)
 foreach(how IN ITEMS option variable)
-  uptime_ms_packaging_test(install.prefix_${how} install_prefix_${how} LABELS install)
+  uptime_ms_packaging_test(install.prefix_${how} install_prefix_${how}
+    READS ${this_tree} UPTIME_MS_BINDIR UPTIME_MS_MANDIR LABELS install)
 endforeach()
 
-# The packages of this build, and of a fresh build for another processor,
-# each made and unpacked once by a fixture for the cases that read them.
+# The packages of this build, of a fresh build for another processor and of
+# a fresh dynamic one, each made and unpacked once by a fixture for the
+# cases that read them.
 set(tools --dpkg-deb=${UPTIME_MS_TOOL_dpkg_deb} --rpm=${UPTIME_MS_TOOL_rpm})
-foreach(set IN ITEMS shipped i386)
+foreach(set IN ITEMS shipped i386 dynamic)
   set(where
     UPTIME_MS_PACKAGES=${packages}/${set}
     UPTIME_MS_UNPACKED=${packages}/${set}-unpacked)
+  set(reads ${this_tree})
+  set(fresh_tree "")
+  if(NOT set STREQUAL "shipped")
+    set(tree ${packages}/${set}-tree)
+    list(APPEND where UPTIME_MS_FRESH=${tree})
+    set(reads ${fresh})
+    set(fresh_tree FRESH)
+  endif()
+  if(set STREQUAL "i386")
+    list(APPEND where UPTIME_MS_LIBC=system
+      UPTIME_MS_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/i386.cmake)
+  elseif(set STREQUAL "dynamic")
+    list(APPEND where UPTIME_MS_LIBC=system UPTIME_MS_FRESH_OPTIONS=-DUPTIME_MS_STATIC=OFF)
+  endif()
+  set(packages_${set} ${where})
+  uptime_ms_packaging_test(package.${set}.made make_packages ${fresh_tree}
+    READS ${reads} SET ${where} LABELS package FIXTURES_SETUP packages-${set})
+endforeach()
+
+# The binary each carries, and the machine each names.
+foreach(set IN ITEMS shipped i386)
   if(set STREQUAL "shipped")
     set(built $<TARGET_FILE:uptime-ms>)
     set(libc ${shipped_libc})
   else()
-    set(tree ${packages}/i386-tree)
-    list(APPEND where UPTIME_MS_FRESH=${tree}
-      UPTIME_MS_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/i386.cmake
-      UPTIME_MS_LIBC=system)
-    set(built ${tree}/uptime-ms)
+    set(built ${packages}/i386-tree/uptime-ms)
     set(libc glibc)
   endif()
-  set(fresh "")
-  if(set STREQUAL "i386")
-    set(fresh FRESH)
-  endif()
-  uptime_ms_packaging_test(package.${set}.made make_packages ${fresh} LABELS package
-    ENVIRONMENT ${where} FIXTURES_SETUP packages-${set})
   gtest_discover_tests(uptime-ms-package-test
     TEST_PREFIX package.${set}.
     TEST_LIST package_${set}
@@ -96,32 +116,40 @@ foreach(set IN ITEMS shipped i386)
     PROPERTIES TIMEOUT 60)
   uptime_ms_discovered_properties(package_${set} "packaging;package" packages-${set})
 endforeach()
-set(shipped_packages ENVIRONMENT
-  UPTIME_MS_PACKAGES=${packages}/shipped UPTIME_MS_UNPACKED=${packages}/shipped-unpacked
-  FIXTURES_REQUIRED packages-shipped)
-uptime_ms_packaging_test(package.checksums checksums LABELS package ${shipped_packages})
-foreach(check IN ITEMS deb_lintian deb_control deb_installs)
-  string(REPLACE "deb_" "" what ${check})
-  uptime_ms_packaging_test(package.deb.${what} ${check} LABELS "package;deb" ${shipped_packages})
-endforeach()
-foreach(check IN ITEMS rpm_rpmlint rpm_metadata rpm_installs)
-  string(REPLACE "rpm_" "" what ${check})
-  uptime_ms_packaging_test(package.rpm.${what} ${check} LABELS "package;rpm" ${shipped_packages})
-endforeach()
-uptime_ms_packaging_test(package.tgz.unpacks tgz_unpacks LABELS "package;tgz" ${shipped_packages})
 
-uptime_ms_packaging_test(package.reproducible_from_two_trees reproducible FRESH LABELS package)
-uptime_ms_packaging_test(package.dynamic_carries_its_dependencies dynamic_depends FRESH
-  LABELS package ENVIRONMENT UPTIME_MS_LIBC=system)
-uptime_ms_packaging_test(package.dynamic_needs_dpkg_shlibdeps dynamic_needs_shlibdeps FRESH
-  LABELS package ENVIRONMENT UPTIME_MS_LIBC=system)
-uptime_ms_packaging_test(package.other_install_directories layout FRESH LABELS package)
+set(shipped SET ${packages_shipped} FIXTURES_REQUIRED packages-shipped)
+uptime_ms_packaging_test(package.checksums checksums LABELS package ${shipped})
+uptime_ms_packaging_test(package.deb.lintian deb_lintian LABELS package deb ${shipped})
+uptime_ms_packaging_test(package.deb.control deb_control
+  READS UPTIME_MS_VERSION UPTIME_MS_STATIC LABELS package deb ${shipped})
+uptime_ms_packaging_test(package.deb.installs deb_installs
+  READS UPTIME_MS_SOURCE_DIR LABELS package deb ${shipped})
+uptime_ms_packaging_test(package.rpm.rpmlint rpm_rpmlint
+  READS UPTIME_MS_SOURCE_DIR LABELS package rpm ${shipped})
+uptime_ms_packaging_test(package.rpm.metadata rpm_metadata
+  READS UPTIME_MS_VERSION UPTIME_MS_STATIC LABELS package rpm ${shipped})
+uptime_ms_packaging_test(package.rpm.installs rpm_installs LABELS package rpm ${shipped})
+uptime_ms_packaging_test(package.tgz.unpacks tgz_unpacks
+  READS UPTIME_MS_SOURCE_DIR LABELS package tgz ${shipped})
+
+set(dynamic SET ${packages_dynamic} FIXTURES_REQUIRED packages-dynamic)
+uptime_ms_packaging_test(package.dynamic_carries_its_dependencies dynamic_depends
+  LABELS package ${dynamic})
+uptime_ms_packaging_test(package.dynamic_needs_dpkg_shlibdeps dynamic_needs_shlibdeps
+  READS UPTIME_MS_CPACK SET UPTIME_MS_CONFIG=Release LABELS package ${dynamic})
+
+uptime_ms_packaging_test(package.reproducible_from_two_trees reproducible FRESH
+  READS ${fresh} LABELS package)
+uptime_ms_packaging_test(package.other_install_directories layout FRESH
+  READS ${fresh} LABELS package)
 uptime_ms_packaging_test(package.unlisted_processor_stops_cpack_not_the_build unlisted_processor
-  FRESH LABELS package ENVIRONMENT UPTIME_MS_LIBC=auto
+  FRESH READS ${fresh} LABELS package SET UPTIME_MS_LIBC=auto
     UPTIME_MS_TOOLCHAIN_FILE=${CMAKE_CURRENT_SOURCE_DIR}/unlisted-processor.cmake)
 uptime_ms_packaging_test(package.same_at_umask_002_and_from_the_source_archive umask_and_archive
-  FRESH LABELS package)
-uptime_ms_packaging_test(package.source_is_the_last_commit source_archive LABELS package)
-uptime_ms_packaging_test(package.freebsd_port_lists_what_installs freebsd_port FRESH LABELS package
-  ENVIRONMENT UPTIME_MS_LIBC=auto UPTIME_MS_FREEBSD_SYSROOT=${UPTIME_MS_FREEBSD_SYSROOT}
+  FRESH READS ${fresh} UPTIME_MS_NAME LABELS package)
+uptime_ms_packaging_test(package.source_is_the_last_commit source_archive
+  READS UPTIME_MS_SOURCE_DIR UPTIME_MS_CMAKE UPTIME_MS_BUILD_DIR UPTIME_MS_NAME LABELS package)
+uptime_ms_packaging_test(package.freebsd_port_lists_what_installs freebsd_port FRESH
+  READS ${fresh} UPTIME_MS_FREEBSD_SYSROOT UPTIME_MS_VERSION LABELS package
+  SET UPTIME_MS_LIBC=auto
     UPTIME_MS_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/freebsd-amd64.cmake)

@@ -12,27 +12,18 @@
 #   UPTIME_MS_BINDIR, UPTIME_MS_MANDIR               the configured directories
 #   UPTIME_MS_STATIC                                 1 for a static build
 #   UPTIME_MS_PACKAGES, UPTIME_MS_UNPACKED           the packages fixture's output
+#   UPTIME_MS_FRESH, UPTIME_MS_FRESH_OPTIONS         its tree, if a fresh one
 #   UPTIME_MS_FREEBSD_SYSROOT                        FreeBSD's files, for the port
 #   UPTIME_MS_NAME, UPTIME_MS_VERSION                the release
-# Exit status 77 means a tool the check needs is missing here.
+# each case given those its check reads.  Exit status 77 skips the check:
+# a tool it needs is missing, the packages fixture made none (or no .rpm),
+# the source is not a git checkout, or no FreeBSD sysroot was given.
 set -eu
+# shellcheck source=lib.sh source-path=SCRIPTDIR
+. "$(dirname "$0")/lib.sh"
 
-fail() {
-	echo "FAIL: $*" >&2
-	exit 1
-}
-
-need() {
-	for tool; do
-		command -v "$tool" >/dev/null 2>&1 || {
-			echo "skipped: $tool is not installed" >&2
-			exit 77
-		}
-	done
-}
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/uptime-ms-packaging.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+# The fresh trees go where rpmbuild can take their paths.
+scratch=$temporary
 : >"$scratch/in"
 source=${UPTIME_MS_SOURCE_DIR-}
 
@@ -62,13 +53,14 @@ check_page() {
 # Everything mandoc can say, down to style; its cross references are looked
 # up in the host's manual database.
 check_man_lint() {
-	need mandoc
+	need mandoc mandoc
 	lint=$(mandoc -T lint -W all "$source/man/uptime-ms.1" 2>&1) || true
 	[ -z "$lint" ] || fail "mandoc -T lint -W all: $lint"
 }
 
 check_man_sections() {
-	need mandoc col
+	need mandoc mandoc
+	need col bsdextrautils
 	check_page "$source/man/uptime-ms.1"
 	for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' EXAMPLES 'SEE ALSO' HISTORY CAVEATS; do
 		printf '%s\n' "$text" | col -b | grep -qx "$section" || fail "no $section section"
@@ -76,16 +68,22 @@ check_man_sections() {
 }
 
 # Both ways of choosing the prefix, each below a DESTDIR.
-install_into() {
+install_staged() {
 	how=$1 build=$2 stage=$3 prefix=$4
 	if [ "$how" = option ]; then
-		DESTDIR=$stage "$UPTIME_MS_CMAKE" --install "$build" --config "$UPTIME_MS_CONFIG" \
-		    --prefix "$prefix" >/dev/null
+		DESTDIR=$stage install_into "$prefix" "$build"
 	else
 		DESTDIR=$stage "$UPTIME_MS_CMAKE" -DCMAKE_INSTALL_PREFIX="$prefix" \
 		    -DCMAKE_INSTALL_CONFIG_NAME="$UPTIME_MS_CONFIG" \
-		    -P "$build/cmake_install.cmake" >/dev/null
+		    -P "$build/cmake_install.cmake" >"$case_dir/install.log" 2>&1 ||
+			fail "installing into $prefix: $(cat "$case_dir/install.log")"
 	fi
+}
+
+need_man() {
+	need man man-db
+	need mandoc mandoc
+	need col bsdextrautils
 }
 
 check_installed() {
@@ -103,9 +101,14 @@ check_installed() {
 }
 
 check_install_prefix() {
-	need man mandoc col
-	install_into "$1" "$UPTIME_MS_BUILD_DIR" "$scratch/stage" /opt/uptime-ms
+	need_man
+	install_staged "$1" "$UPTIME_MS_BUILD_DIR" "$scratch/stage" /opt/uptime-ms
 	check_installed "$scratch/stage/opt/uptime-ms" "$UPTIME_MS_BINDIR" "$UPTIME_MS_MANDIR"
+}
+
+# Where what is done to a tree is logged: in the case's directory.
+log_of() {
+	echo "$case_dir/${1##*/}.log"
 }
 
 # A tree of its own, configured and built afresh, as a packager would.
@@ -119,52 +122,82 @@ fresh_build() {
 	else
 		set -- -DCMAKE_CXX_COMPILER="$UPTIME_MS_CXX_COMPILER" "$@"
 	fi
+	log=$(log_of "$dir")
 	"$UPTIME_MS_CMAKE" -S "$source" -B "$dir" -G "$UPTIME_MS_GENERATOR" \
 	    -DCMAKE_MAKE_PROGRAM="$UPTIME_MS_MAKE_PROGRAM" -DCMAKE_BUILD_TYPE=Release \
-	    -DBUILD_TESTING=OFF -DUPTIME_MS_LIBC="$UPTIME_MS_LIBC" "$@" >"$dir.log" 2>&1 ||
-		fail "configuring $dir failed: $(cat "$dir.log")"
-	"$UPTIME_MS_CMAKE" --build "$dir" >>"$dir.log" 2>&1 || fail "building $dir failed: $(cat "$dir.log")"
+	    -DBUILD_TESTING=OFF -DUPTIME_MS_LIBC="$UPTIME_MS_LIBC" "$@" >"$log" 2>&1 ||
+		fail "configuring $dir failed: $(cat "$log")"
+	"$UPTIME_MS_CMAKE" --build "$dir" >>"$log" 2>&1 || fail "building $dir failed: $(cat "$log")"
 }
 
+# Packs the tree $1 into $2, logged as the tree; fails naming the log.
 pack() {
 	dir=$1 out=$2
 	shift 2
-	(cd "$dir" && "$UPTIME_MS_CPACK" -C "$UPTIME_MS_CONFIG" -B "$out" "$@" >>"$dir.log" 2>&1)
+	(cd "$dir" && "$UPTIME_MS_CPACK" -C "$UPTIME_MS_CONFIG" -B "$out" "$@" >>"$(log_of "$dir")" 2>&1)
+}
+packed() {
+	pack "$@" || fail "cpack failed: $(cat "$(log_of "$1")")"
 }
 
 # The packages fixture: cpack's packages from the build, or from a fresh
-# tree where UPTIME_MS_FRESH is set, each unpacked as it installs.
+# tree where UPTIME_MS_FRESH is set (configured with UPTIME_MS_FRESH_OPTIONS
+# too), each unpacked as it installs.  rpmbuild cannot work under a path
+# with a space: there the .rpm is not made, and the cases that read it skip,
+# saying so, from UNPACKED/rpm.skipped.
 check_make_packages() {
 	rm -rf "$UPTIME_MS_PACKAGES" "$UPTIME_MS_UNPACKED"
-	need dpkg-deb rpm2cpio cpio rpmbuild
-	tree=$UPTIME_MS_BUILD_DIR
+	need dpkg-deb dpkg
+	tree=${UPTIME_MS_BUILD_DIR-}
 	if [ -n "${UPTIME_MS_FRESH-}" ]; then
 		tree=$UPTIME_MS_FRESH
 		rm -rf "$tree"
 		mkdir -p "$(dirname "$tree")"
-		fresh_build "$tree"
+		# shellcheck disable=SC2086 # options of one word each
+		fresh_build "$tree" ${UPTIME_MS_FRESH_OPTIONS-}
 	fi
-	: >"$tree.log"
-	pack "$tree" "$UPTIME_MS_PACKAGES" || fail "cpack failed: $(cat "$tree.log")"
-	mkdir -p "$UPTIME_MS_UNPACKED/deb" "$UPTIME_MS_UNPACKED/rpm" "$UPTIME_MS_UNPACKED/tgz"
+	: >"$(log_of "$tree")"
+	generators='DEB;RPM;TGZ' rpm_skipped=''
+	case $tree$UPTIME_MS_PACKAGES in
+	*' '*)
+		generators='DEB;TGZ'
+		rpm_skipped="rpmbuild cannot build under a path with a space: $tree, $UPTIME_MS_PACKAGES"
+		;;
+	*)
+		need rpmbuild rpm
+		need rpm2cpio rpm2cpio
+		need cpio cpio
+		;;
+	esac
+	packed "$tree" "$UPTIME_MS_PACKAGES" -G "$generators"
+	mkdir -p "$UPTIME_MS_UNPACKED/deb" "$UPTIME_MS_UNPACKED/tgz"
 	dpkg-deb -x "$UPTIME_MS_PACKAGES"/*.deb "$UPTIME_MS_UNPACKED/deb"
-	(cd "$UPTIME_MS_UNPACKED/rpm" && rpm2cpio "$UPTIME_MS_PACKAGES"/*.rpm | cpio -idm --quiet)
+	if [ -n "$rpm_skipped" ]; then
+		echo "$rpm_skipped" >"$UPTIME_MS_UNPACKED/rpm.skipped"
+		echo "No .rpm: $rpm_skipped"
+	else
+		mkdir "$UPTIME_MS_UNPACKED/rpm"
+		(cd "$UPTIME_MS_UNPACKED/rpm" && rpm2cpio "$UPTIME_MS_PACKAGES"/*.rpm | cpio -idm --quiet)
+	fi
 	tar -xzf "$UPTIME_MS_PACKAGES"/*.tar.gz -C "$UPTIME_MS_UNPACKED/tgz" --strip-components=1
 }
 
 # The cases that read the fixture's packages skip where it made none.
 need_packages() {
-	ls "$UPTIME_MS_PACKAGES"/*.deb >/dev/null 2>&1 || {
-		echo "skipped: no packages were made (see the packages fixture's case)" >&2
-		exit 77
-	}
+	ls "$UPTIME_MS_PACKAGES"/*.deb >/dev/null 2>&1 ||
+		skip "no packages were made (see the packages fixture's case)"
+}
+need_rpm() {
+	need_packages
+	[ ! -f "${UPTIME_MS_UNPACKED-}/rpm.skipped" ] || skip "no .rpm: $(cat "$UPTIME_MS_UNPACKED/rpm.skipped")"
 }
 
 check_checksums() {
 	need_packages
-	need sha256sum
-	for package in "$UPTIME_MS_PACKAGES"/*.deb "$UPTIME_MS_PACKAGES"/*.rpm \
-	    "$UPTIME_MS_PACKAGES"/*.tar.gz; do
+	need sha256sum coreutils
+	set -- "$UPTIME_MS_PACKAGES"/*.deb "$UPTIME_MS_PACKAGES"/*.tar.gz
+	[ -f "$UPTIME_MS_UNPACKED/rpm.skipped" ] || set -- "$@" "$UPTIME_MS_PACKAGES"/*.rpm
+	for package; do
 		[ -f "$package" ] || fail "cpack made no $package"
 		(cd "$UPTIME_MS_PACKAGES" && sha256sum -c --status "${package##*/}.sha256") ||
 			fail "${package##*/}.sha256 does not check out"
@@ -176,15 +209,14 @@ rpm_file() { ls "$UPTIME_MS_PACKAGES"/*.rpm; }
 
 check_deb_lintian() {
 	need_packages
-	need lintian
+	need lintian lintian
 	lintian --allow-root --fail-on error,warning -I -E --pedantic "$(deb)" \
 	    >"$scratch/lintian" 2>&1 || fail "lintian: $(cat "$scratch/lintian")"
-	! grep -E '^[EW]: ' "$scratch/lintian" || fail "lintian reports errors or warnings"
 }
 
 check_deb_control() {
 	need_packages
-	need dpkg-deb
+	need dpkg-deb dpkg
 	[ "$(dpkg-deb -f "$(deb)" Package)" = uptime-ms ] || fail "Package field"
 	[ "$(dpkg-deb -f "$(deb)" Version)" = "$UPTIME_MS_VERSION" ] || fail "Version field"
 	for field in Maintainer Description; do
@@ -197,15 +229,21 @@ check_deb_control() {
 	fi
 }
 
-# Installed as its users do, into a root of its own with its own database.
+# Installed as its users do, into a root of its own with its own database,
+# by whoever runs the suite: dpkg needs root only to own the files as root,
+# and would run the maintainer scripts chrooted, which needs root too; they
+# are told the root in DPKG_ROOT instead.
 check_deb_installs() {
 	need_packages
-	need dpkg mandoc col
+	need dpkg dpkg
+	need mandoc mandoc
+	need col bsdextrautils
 	root=$scratch/dpkg-root
 	mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 	: >"$root/var/lib/dpkg/status"
-	dpkg --root="$root" --log=/dev/null --force-depends -i "$(deb)" >/dev/null ||
-		fail "dpkg -i failed"
+	dpkg --force-not-root --force-script-chrootless --root="$root" --log=/dev/null \
+	    --force-depends -i "$(deb)" >"$scratch/dpkg" 2>&1 ||
+		fail "dpkg -i failed: $(cat "$scratch/dpkg")"
 	check_figure "$root/usr/bin/uptime-ms"
 	page=$root/usr/share/man/man1/uptime-ms.1.gz
 	check_page "$page"
@@ -218,17 +256,18 @@ check_deb_installs() {
 }
 
 check_rpm_rpmlint() {
-	need_packages
+	need_rpm
 	# rpmlint unpacks with rpm2cpio.
-	need rpmlint rpm2cpio
+	need rpmlint rpmlint
+	need rpm2cpio rpm2cpio
 	rpmlint -c "$source/packaging/rpm/rpmlint.toml" "$(rpm_file)" >"$scratch/rpmlint" 2>&1 ||
 		fail "rpmlint: $(cat "$scratch/rpmlint")"
 	grep -q ' 0 errors, 0 warnings' "$scratch/rpmlint" || fail "rpmlint: $(cat "$scratch/rpmlint")"
 }
 
 check_rpm_metadata() {
-	need_packages
-	need rpm
+	need_rpm
+	need rpm rpm
 	rpm -qpL "$(rpm_file)" 2>/dev/null | grep -qx /usr/share/doc/uptime-ms/LICENSE ||
 		fail "the .rpm does not mark LICENSE as its licence"
 	[ "$(rpm -qp --qf '%{VERSION}' "$(rpm_file)" 2>/dev/null)" = "$UPTIME_MS_VERSION" ] ||
@@ -239,8 +278,10 @@ check_rpm_metadata() {
 }
 
 check_rpm_installs() {
-	need_packages
-	need rpm mandoc col
+	need_rpm
+	need rpm rpm
+	need mandoc mandoc
+	need col bsdextrautils
 	root=$scratch/rpm-root
 	mkdir -p "$root"
 	# Debian's rpm warns that it is not Debian's package manager.
@@ -253,7 +294,8 @@ check_rpm_installs() {
 
 check_tgz_unpacks() {
 	need_packages
-	need mandoc col
+	need mandoc mandoc
+	need col bsdextrautils
 	root=$UPTIME_MS_UNPACKED/tgz
 	check_figure "$root/bin/uptime-ms"
 	check_page "$root/share/man/man1/uptime-ms.1"
@@ -262,11 +304,12 @@ check_tgz_unpacks() {
 
 # Two clean builds in two trees, a second apart, with SOURCE_DATE_EPOCH unset.
 check_reproducible() {
-	need rpmbuild
+	need rpmbuild rpm
+	need dpkg-deb dpkg
 	unset SOURCE_DATE_EPOCH
 	for tree in one two; do
 		fresh_build "$scratch/$tree"
-		pack "$scratch/$tree" "$scratch/$tree/packages" || fail "cpack failed: $(cat "$scratch/$tree.log")"
+		packed "$scratch/$tree" "$scratch/$tree/packages"
 		sleep 1
 	done
 	count=0
@@ -284,25 +327,26 @@ check_reproducible() {
 # clone (so inside another git work tree): both pass lint, and they are the
 # same bytes.
 check_umask_and_archive() {
-	need git lintian rpmlint rpm2cpio rpmbuild
-	git -C "$source" rev-parse --verify -q HEAD >/dev/null 2>&1 || {
-		echo "skipped: $source is not a git checkout with a commit" >&2
-		exit 77
-	}
+	need_checkout
+	need lintian lintian
+	need rpmlint rpmlint
+	need rpm2cpio rpm2cpio
+	need rpmbuild rpm
+	need dpkg-deb dpkg
 	unset SOURCE_DATE_EPOCH
 	umask 002
 	clone=$scratch/clone
-	git clone -q "$source" "$clone"
+	source_git clone -q "$source" "$clone" || fail "git clone $source failed"
 	source=$clone
 	fresh_build "$scratch/clone-build"
-	"$UPTIME_MS_CMAKE" --build "$scratch/clone-build" --target dist >>"$scratch/clone-build.log" 2>&1 ||
-		fail "the dist target failed: $(cat "$scratch/clone-build.log")"
+	log=$(log_of "$scratch/clone-build")
+	"$UPTIME_MS_CMAKE" --build "$scratch/clone-build" --target dist >>"$log" 2>&1 ||
+		fail "the dist target failed: $(cat "$log")"
 	tar -xzf "$scratch/clone-build/$UPTIME_MS_NAME.tar.gz" -C "$clone"
 	source=$clone/$UPTIME_MS_NAME
 	fresh_build "$scratch/archive-build"
 	for tree in clone archive; do
-		pack "$scratch/$tree-build" "$scratch/$tree-packages" ||
-			fail "cpack failed: $(cat "$scratch/$tree-build.log")"
+		packed "$scratch/$tree-build" "$scratch/$tree-packages"
 		UPTIME_MS_PACKAGES=$scratch/$tree-packages
 		check_deb_lintian
 		check_rpm_rpmlint
@@ -315,34 +359,39 @@ check_umask_and_archive() {
 	done
 }
 
-# A dynamic package carries its dependencies.
+# A dynamic package, from the dynamic packages fixture, carries its
+# dependencies.
 check_dynamic_depends() {
-	need dpkg-shlibdeps rpmbuild rpm dpkg-deb
-	fresh_build "$scratch/dynamic" -DUPTIME_MS_STATIC=OFF
-	pack "$scratch/dynamic" "$scratch/packages" || fail "cpack failed: $(cat "$scratch/dynamic.log")"
-	dpkg-deb -f "$scratch/packages"/*.deb Depends | grep -q 'libc6' ||
+	need_packages
+	need dpkg-deb dpkg
+	dpkg-deb -f "$(deb)" Depends | grep -q 'libc6' ||
 		fail "the dynamic .deb does not depend on libc6"
-	rpm -qpR "$scratch/packages"/*.rpm 2>/dev/null | grep -q '^libc\.so\.6' ||
+	need_rpm
+	need rpm rpm
+	rpm -qpR "$(rpm_file)" 2>/dev/null | grep -q '^libc\.so\.6' ||
 		fail "the dynamic .rpm does not require libc.so.6"
 }
 
-# Without dpkg-shlibdeps a dynamic .deb would depend on nothing: none is made.
+# Without dpkg-shlibdeps a dynamic .deb would depend on nothing: none is
+# made from the fixture's dynamic tree.
 check_dynamic_needs_shlibdeps() {
-	need dpkg-shlibdeps
-	fresh_build "$scratch/dynamic" -DUPTIME_MS_STATIC=OFF
-	if PATH=/nonexistent pack "$scratch/dynamic" "$scratch/packages" -G DEB; then
+	need_packages
+	need dpkg-shlibdeps dpkg-dev
+	if PATH=/nonexistent pack "$UPTIME_MS_FRESH" "$scratch/packages" -G DEB; then
 		fail "cpack made a dynamic .deb without dpkg-shlibdeps"
 	fi
-	grep -q 'dpkg-shlibdeps' "$scratch/dynamic.log" || fail "cpack did not name dpkg-shlibdeps"
+	grep -q 'dpkg-shlibdeps' "$(log_of "$UPTIME_MS_FRESH")" || fail "cpack did not name dpkg-shlibdeps"
 	! ls "$scratch/packages"/*.deb >/dev/null 2>&1 || fail "a .deb was made all the same"
 }
 
 # Other install directories reach the packages, and install as configured.
 check_layout() {
-	need rpmbuild rpm dpkg-deb man mandoc col
+	need rpmbuild rpm
+	need dpkg-deb dpkg
+	need_man
 	fresh_build "$scratch/layout" -DCMAKE_INSTALL_BINDIR=sbin -DCMAKE_INSTALL_MANDIR=man \
 	    -DCMAKE_INSTALL_DOCDIR=doc/uptime-ms -DCPACK_PACKAGING_INSTALL_PREFIX=/opt/uptime-ms
-	pack "$scratch/layout" "$scratch/packages" || fail "cpack failed: $(cat "$scratch/layout.log")"
+	packed "$scratch/layout" "$scratch/packages"
 	dpkg-deb -c "$scratch/packages"/*.deb >"$scratch/listing"
 	for file in ./opt/uptime-ms/sbin/uptime-ms ./opt/uptime-ms/man/man1/uptime-ms.1.gz \
 	    ./opt/uptime-ms/doc/uptime-ms/copyright ./opt/uptime-ms/doc/uptime-ms/changelog.gz; do
@@ -354,7 +403,7 @@ check_layout() {
 	for file in /opt/uptime-ms/sbin/uptime-ms /opt/uptime-ms/man/man1/uptime-ms.1.gz; do
 		rpm -qpl "$rpm" 2>/dev/null | grep -qx "$file" || fail "$file is not in the .rpm"
 	done
-	install_into option "$scratch/layout" "$scratch/stage" /opt/uptime-ms
+	install_staged option "$scratch/layout" "$scratch/stage" /opt/uptime-ms
 	check_installed "$scratch/stage/opt/uptime-ms" sbin man
 }
 
@@ -362,23 +411,30 @@ check_layout() {
 # and cpack stops, naming the processor, and makes nothing.
 check_unlisted_processor() {
 	fresh_build "$scratch/unlisted"
-	DESTDIR=$scratch/stage "$UPTIME_MS_CMAKE" --install "$scratch/unlisted" >/dev/null ||
-		fail "installing a build for an unlisted processor failed"
+	DESTDIR=$scratch/stage install_into /usr/local "$scratch/unlisted"
 	if pack "$scratch/unlisted" "$scratch/packages"; then
 		fail "cpack made packages for an unlisted processor"
 	fi
-	grep -q "riscv64" "$scratch/unlisted.log" || fail "cpack did not name the processor"
+	grep -q "riscv64" "$(log_of "$scratch/unlisted")" || fail "cpack did not name the processor"
 	! ls "$scratch/packages"/*.deb "$scratch/packages"/*.rpm >/dev/null 2>&1 ||
 		fail "a package was made all the same"
 }
 
+# git, reading the source tree whoever owns it: a clone owned by another
+# user is as good a source as one's own.
+source_git() {
+	git -c safe.directory="$source" "$@"
+}
+need_checkout() {
+	need git git
+	source_git -C "$source" rev-parse --verify -q HEAD >/dev/null 2>&1 ||
+		skip "$source is not a git checkout with a commit"
+}
+
 # One .tar.gz of exactly the last commit's files, and its checksum.
 check_source_archive() {
-	need git sha256sum
-	git -C "$source" rev-parse --verify -q HEAD >/dev/null 2>&1 || {
-		echo "skipped: $source is not a git checkout with a commit" >&2
-		exit 77
-	}
+	need_checkout
+	need sha256sum coreutils
 	build=$UPTIME_MS_BUILD_DIR name=$UPTIME_MS_NAME
 	"$UPTIME_MS_CMAKE" --build "$build" --target dist >"$scratch/dist.log" 2>&1 ||
 		fail "the dist target failed: $(cat "$scratch/dist.log")"
@@ -394,7 +450,7 @@ check_source_archive() {
 	done
 	! grep -v "^$name/" "$scratch/listing" || fail "files outside $name/"
 	sed -n "s|^$name/||p" "$scratch/listing" | grep -v -e '/$' -e '^$' | LC_ALL=C sort >"$scratch/packed"
-	git -C "$source" ls-tree -r --name-only HEAD | LC_ALL=C sort >"$scratch/committed"
+	source_git -C "$source" ls-tree -r --name-only HEAD | LC_ALL=C sort >"$scratch/committed"
 	diff "$scratch/committed" "$scratch/packed" >"$scratch/diff" ||
 		fail "the source archive is not the last commit: $(cat "$scratch/diff")"
 }
@@ -404,10 +460,8 @@ check_source_archive() {
 # page compressed as the ports framework does, and its version is the
 # project's.
 check_freebsd_port() {
-	[ -n "${UPTIME_MS_FREEBSD_SYSROOT-}" ] || {
-		echo "skipped: UPTIME_MS_FREEBSD_SYSROOT names no FreeBSD headers and libraries" >&2
-		exit 77
-	}
+	[ -n "${UPTIME_MS_FREEBSD_SYSROOT-}" ] ||
+		skip "UPTIME_MS_FREEBSD_SYSROOT names no FreeBSD headers and libraries"
 	port=$source/packaging/freebsd
 	off=$(sed -n 's/^CMAKE_OFF=[[:space:]]*//p' "$port/Makefile")
 	set -- -DUPTIME_MS_SYSROOT="$UPTIME_MS_FREEBSD_SYSROOT"
@@ -416,7 +470,7 @@ check_freebsd_port() {
 	done
 	fresh_build "$scratch/port" "$@"
 	stage=$scratch/port-stage
-	DESTDIR=$stage "$UPTIME_MS_CMAKE" --install "$scratch/port" --prefix /usr/local >/dev/null
+	DESTDIR=$stage install_into /usr/local "$scratch/port"
 	(cd "$stage/usr/local" && find . -type f | sed 's|^\./||') |
 		sed -e 's|^\(share/man/man[0-9]/.*\)$|\1.gz|' |
 		LC_ALL=C sort >"$scratch/installed"

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -59,13 +60,19 @@ packed_program(const Format &format)
 class Packaged : public testing::TestWithParam<Format>
 {
 protected:
-	// Where the fixture made no packages, its case says why.
+	// Where the fixture made no packages, or not this one, it says why.
 	void SetUp() override
 	{
 		if (!std::filesystem::is_directory(setting("unpacked")))
 			GTEST_SKIP()
 			    << "no packages were made (see the packages "
 			       "fixture's case)";
+		std::ifstream skipped(setting("unpacked") + "/" +
+		    GetParam().directory + ".skipped");
+		std::string why;
+		if (std::getline(skipped, why))
+			GTEST_SKIP()
+			    << "no " << GetParam().extension << ": " << why;
 	}
 
 	[[nodiscard]] static ElfFacts facts()

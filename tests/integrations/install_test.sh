@@ -1,11 +1,21 @@
 #!/bin/sh
 # Where each integration installs, with what mode, and what path it names:
-# the prefix, never DESTDIR, whatever the umask; in the packages, the
-# packaging prefix.
+# the prefix, never DESTDIR, whatever the umask; in the packages (those the
+# shipped packages fixture unpacked), the packaging prefix.  A prefix it
+# cannot name is refused before anything is installed.
 # shellcheck source=common.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/common.sh"
 
-need dpkg-deb dpkg
+unnamable="$temporary/a prefix"
+if "$UPTIME_MS_CMAKE" --install "$UPTIME_MS_BUILD_DIR" --config "$UPTIME_MS_CONFIG" \
+    --prefix "$unnamable" >refused.log 2>&1; then
+	fail "installed into '$unnamable'"
+fi
+# CMake wraps its messages at spaces.
+tr -d ' \n' <refused.log | grep -qF "$(printf %s "$unnamable" | tr -d ' ')" ||
+	fail "the refusal does not name the prefix: $(cat refused.log)"
+[ ! -e "$unnamable" ] || fail "refused '$unnamable' only after installing: $(find "$unnamable")"
+
 prefix=/opt/uptime-ms-integration-test
 program=$prefix/$UPTIME_MS_BINDIR/uptime-ms
 helpers=$UPTIME_MS_LIBEXECDIR/uptime-ms
@@ -68,11 +78,6 @@ $rows
 EOF_ROWS
 
 # The .deb names /usr; the .tar.gz, unpacked anywhere, the configured prefix.
-(cd "$UPTIME_MS_BUILD_DIR" && "$UPTIME_MS_CPACK" -G 'DEB;TGZ' -C "$UPTIME_MS_CONFIG" \
-    -B "$UPTIME_MS_CASE_DIR/packages") >cpack.log 2>&1 || fail "cpack: $(cat cpack.log)"
-dpkg-deb -x "$UPTIME_MS_CASE_DIR/packages/"*.deb deb || fail "dpkg-deb -x"
-names deb/usr /usr
-mkdir tgz
-tar -xzf "$UPTIME_MS_CASE_DIR/packages/"*.tar.gz -C tgz || fail "tar -x"
-set -- tgz/*
-names "$1" "$UPTIME_MS_CONFIGURED_PREFIX"
+[ -d "$UPTIME_MS_UNPACKED/deb" ] || skip "no packages were made (see package.shipped.made)"
+names "$UPTIME_MS_UNPACKED/deb/usr" /usr
+names "$UPTIME_MS_UNPACKED/tgz" "$UPTIME_MS_CONFIGURED_PREFIX"

@@ -10,7 +10,7 @@ dir=$temporary
 snippet=$UPTIME_MS_PREFIX/$UPTIME_MS_DATADIR/uptime-ms/monitrc
 cat >"$dir/monitrc" <<EOF_CONFIG
 set daemon 1
-set logfile $case_dir/monit.log
+set logfile $dir/monit.log
 set pidfile $dir/monit.pid
 set idfile $dir/monit.id
 set statefile $dir/monit.state

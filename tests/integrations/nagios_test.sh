@@ -17,8 +17,8 @@ esac
 value=${line##*"'uptime'="}
 between "${value%%s*}" $((before / 1000)) $((after / 1000)) "the plugin's uptime"
 
-install_standin_into "$UPTIME_MS_CASE_DIR/standin"
-plugin=$UPTIME_MS_CASE_DIR/standin/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
+install_standin_into "$temporary/standin"
+plugin=$temporary/standin/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
 export STANDIN_OUTPUT=86400000 STANDIN_STATUS=0
 
 # With an uptime of 86400 s.  "-": no such option.

@@ -74,7 +74,7 @@ run_writer() {
 		*) fail "the crontab line writes elsewhere than $default: $cronline" ;;
 		esac
 		env -i HOME=/ LOGNAME=root SHELL=/bin/sh PATH=/usr/bin:/bin \
-		    /bin/sh -c "${cron_command% "$default"} $UPTIME_MS_CASE_DIR/textfile"
+		    /bin/sh -c "${cron_command% "$default"} \"\$1\"" sh "$UPTIME_MS_CASE_DIR/textfile"
 		;;
 	esac
 }
@@ -96,8 +96,8 @@ for writer_run in by_hand by_systemd by_cron; do
 done
 
 # Without a figure the metric has no sample, and the writer says so.
-install_standin_into "$UPTIME_MS_CASE_DIR/standin"
-writer=$UPTIME_MS_CASE_DIR/standin/$UPTIME_MS_LIBEXECDIR/uptime-ms/prometheus-textfile
+install_standin_into "$temporary/standin"
+writer=$temporary/standin/$UPTIME_MS_LIBEXECDIR/uptime-ms/prometheus-textfile
 export STANDIN_OUTPUT STANDIN_STATUS
 while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS; do
 	STANDIN_OUTPUT=$(printf '%b' "$STANDIN_OUTPUT")

@@ -36,11 +36,11 @@ between "$value" "$before" "$after" "the uptime $agent gave"
 
 # A figure is the value as it is; anything else, no value.  A row: what the
 # stand-in prints, its status, the signal that kills it, the value.
-install_standin_into "$case_dir/standin"
+install_standin_into "$temporary/standin"
 export STANDIN_OUTPUT STANDIN_STATUS STANDIN_SIGNAL
 while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS STANDIN_SIGNAL expected; do
 	STANDIN_OUTPUT=$(printf '%b' "$STANDIN_OUTPUT")
-	item "$case_dir/standin"
+	item "$temporary/standin"
 	[ "$value" = "$expected" ] ||
 		fail "uptime-ms printing '$STANDIN_OUTPUT', status $STANDIN_STATUS${STANDIN_SIGNAL:+, killed by $STANDIN_SIGNAL}: $agent gave '$value', not '$expected'"
 done <<'ROWS'

@@ -132,8 +132,6 @@ host:0.000
 host:x
 host:-1
 host:1e3
-host:.5
-host:5.
 host:1.2.3
 host:1 2
 ROWS

@@ -21,9 +21,9 @@ else
 	user=$(id -un)
 fi
 sed "s|^\([[:space:]]*Exec[[:space:]]*\)\"[^\"]*\"|\1\"$user\"|" \
-    "$prefix/$UPTIME_MS_DATADIR/uptime-ms/collectd.conf" >exec.conf
-grep -q "^[[:space:]]*Exec[[:space:]]*\"$user\" \"$script\"\$" exec.conf ||
-	fail "the installed collectd.conf has no Exec line for $script: $(cat exec.conf)"
+    "$prefix/$UPTIME_MS_DATADIR/uptime-ms/collectd.conf" >"$temporary/exec.conf"
+grep -q "^[[:space:]]*Exec[[:space:]]*\"$user\" \"$script\"\$" "$temporary/exec.conf" ||
+	fail "the installed collectd.conf has no Exec line for $script: $(cat "$temporary/exec.conf")"
 
 # Runs collectd, at an interval of half a second, which the script takes as
 # it comes, until $1 values arrive, and sets values to them.
@@ -43,7 +43,8 @@ LoadPlugin csv
 <Plugin csv>
 	DataDir "$case_dir/csv"
 </Plugin>
-Include "$case_dir/exec.conf"
+# Include splits its path at spaces, quoted or not.
+Include "$temporary/exec.conf"
 EOF_CONFIG
 	start_daemon collectd.out collectd -C collectd.conf -f
 	poll "$1 values in csv/$host/uptime_ms/gauge-uptime-*" arrived "$1"

@@ -99,8 +99,10 @@ free_port() {
 	fail "no free loopback port found"
 }
 
-# Where the daemons are listed for the watcher, which stops them if the case
-# is killed outright (CTest kills a case that runs out of time with SIGKILL).
+# The daemons are listed for a watcher, which stops them and removes
+# $temporary if the case is killed outright.  It is nobody's child, or
+# CTest, which kills a case that runs out of time and its descendants with
+# SIGKILL, would kill it too and leave $temporary behind.
 daemons=''
 watcher=''
 start_daemon() {
@@ -109,16 +111,19 @@ start_daemon() {
 	if [ -z "$watcher" ]; then
 		: >"$temporary/daemons"
 		(
-			trap '' HUP INT
-			while kill -0 "$$" 2>/dev/null; do
-				sleep 1
-			done
-			while read -r group; do
-				kill -KILL "-$group" 2>/dev/null || :
-			done <"$temporary/daemons"
-			rm -rf "$temporary"
-		) </dev/null >/dev/null 2>&1 &
-		watcher=$!
+			sh -c '
+				trap "" HUP INT
+				while kill -0 "$1" 2>/dev/null; do
+					sleep 1
+				done
+				while read -r group; do
+					kill -KILL "-$group" 2>/dev/null || :
+				done <"$2/daemons"
+				rm -rf "$2"
+			' watcher "$$" "$temporary" </dev/null >/dev/null 2>&1 &
+			echo "$!" >"$temporary/watcher"
+		)
+		read -r watcher <"$temporary/watcher"
 	fi
 	if command -v setsid >/dev/null 2>&1; then
 		setsid "$@" </dev/null >"$log" 2>&1 &
@@ -230,10 +235,7 @@ cleanup() {
 	for pid in $daemons; do
 		stop_daemon "$pid"
 	done
-	if [ -n "$watcher" ]; then
-		kill "$watcher" 2>/dev/null || :
-		wait "$watcher" 2>/dev/null || :
-	fi
+	[ -z "$watcher" ] || kill "$watcher" 2>/dev/null || :
 	rm -rf "$temporary"
 	exit "$status"
 }

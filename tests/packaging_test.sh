@@ -336,7 +336,8 @@ check_umask_and_archive() {
 	unset SOURCE_DATE_EPOCH
 	umask 002
 	clone=$scratch/clone
-	source_git clone -q "$source" "$clone" || fail "git clone $source failed"
+	source_git clone -q --upload-pack="git -c safe.directory='$source/.git' upload-pack" \
+	    "$source" "$clone" || fail "git clone $source failed"
 	source=$clone
 	fresh_build "$scratch/clone-build"
 	log=$(log_of "$scratch/clone-build")
@@ -421,9 +422,10 @@ check_unlisted_processor() {
 }
 
 # git, reading the source tree whoever owns it: a clone owned by another
-# user is as good a source as one's own.
+# user is as good a source as one's own.  git clone does not hand its own
+# settings to the git that reads the source's .git: that one is told too.
 source_git() {
-	git -c safe.directory="$source" "$@"
+	git -c safe.directory="$source" -c safe.directory="$source/.git" "$@"
 }
 need_checkout() {
 	need git git

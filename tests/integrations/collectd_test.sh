@@ -1,80 +1,138 @@
 #!/bin/sh
-# collectd of the case's own runs the installed exec plugin script, as the
-# installed collectd.conf has it (as nobody), and its csv plugin writes what
-# arrived into the case's directory.
+# collectd of the case's own, as the invoking user, runs the installed exec
+# plugin script as the installed collectd.conf has it, and its csv plugin
+# writes what arrived into the case's directory.  The exec plugin runs no
+# program as root, and switches to no other user unless collectd is root: it
+# runs the script as nobody where the case is root, as the file has it, and
+# as the invoking user otherwise, as an operator of an unprivileged collectd
+# would set it.
 # shellcheck source=common.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/common.sh"
 need collectd collectd-core
 
+# Where nobody can read it.
 prefix=$temporary
 install_into "$prefix"
 script=$prefix/$UPTIME_MS_LIBEXECDIR/uptime-ms/collectd-exec
 host=uptime-ms-test
+if [ "$(id -u)" = 0 ]; then
+	user=nobody
+else
+	user=$(id -un)
+fi
+sed "s|^\([[:space:]]*Exec[[:space:]]*\)\"[^\"]*\"|\1\"$user\"|" \
+    "$prefix/$UPTIME_MS_DATADIR/uptime-ms/collectd.conf" >"$temporary/exec.conf"
+grep -q "^[[:space:]]*Exec[[:space:]]*\"$user\" \"$script\"\$" "$temporary/exec.conf" ||
+	fail "the installed collectd.conf has no Exec line for $script: $(cat "$temporary/exec.conf")"
 
-# Runs collectd until a value arrives, and sets value to the first one.
+# Runs collectd, at an interval of half a second, which the script takes as
+# it comes, until $1 values arrive, and sets values to them.
 collect() {
 	rm -rf csv
 	cat >collectd.conf <<EOF_CONFIG
 Hostname "$host"
 FQDNLookup false
-BaseDir "$UPTIME_MS_CASE_DIR"
-PIDFile "$UPTIME_MS_CASE_DIR/collectd.pid"
-Interval 1
+BaseDir "$case_dir"
+PIDFile "$case_dir/collectd.pid"
+Interval 0.5
 LoadPlugin logfile
 <Plugin logfile>
-	File "$UPTIME_MS_CASE_DIR/collectd.log"
+	File "$case_dir/collectd.log"
 </Plugin>
 LoadPlugin csv
 <Plugin csv>
-	DataDir "$UPTIME_MS_CASE_DIR/csv"
+	DataDir "$case_dir/csv"
 </Plugin>
-Include "$prefix/$UPTIME_MS_DATADIR/uptime-ms/collectd.conf"
+# Include splits its path at spaces, quoted or not.
+Include "$temporary/exec.conf"
 EOF_CONFIG
 	start_daemon collectd.out collectd -C collectd.conf -f
-	poll "a value in csv/$host/uptime_ms/gauge-uptime-*" arrived
+	poll "$1 values in csv/$host/uptime_ms/gauge-uptime-*" arrived "$1"
 	stop_daemon "$daemon"
 }
 arrived() {
-	kill -0 "$daemon" 2>/dev/null ||
-		fail "collectd stopped: $(cat collectd.out collectd.log 2>/dev/null)"
+	running "$daemon" collectd.log
+	# The script's own refusal, as the exec plugin logs it.
+	if refused=$(grep 'collectd-exec: ' collectd.log); then
+		fail "the exec plugin script refused to run: $refused"
+	fi
+	values=''
+	count=0
 	for file in "csv/$host/uptime_ms/gauge-uptime-"*; do
 		[ -f "$file" ] || return 1
 		while IFS=, read -r time value; do
 			case $time in epoch) continue ;; esac
-			value=${value%%.*}
-			return 0
+			values="$values ${value%%.*}"
+			count=$((count + 1))
 		done <"$file"
 	done
-	return 1
+	[ "$count" -ge "$1" ]
 }
 
 before=$(reading)
-collect
+collect 2
 after=$(reading)
-between "$value" $((before / 1000)) $((after / 1000)) "the uptime collectd stored"
+for value in $values; do
+	between "$value" $((before / 1000)) $((after / 1000)) "the uptime collectd stored"
+done
 
-# Without a figure the value is unknown, which collectd stores as nan.
+# A figure gives whole seconds; anything else an unknown value, which
+# collectd stores as nan.  A row: what the stand-in prints, the signal that
+# kills it, the value stored.
 cp "$UPTIME_MS_STANDIN" "$prefix/$UPTIME_MS_BINDIR/uptime-ms"
-export STANDIN_OUTPUT='5000000 N:7' STANDIN_STATUS=0
-collect
-[ "$value" = nan ] || fail "uptime-ms printing '$STANDIN_OUTPUT': collectd stored $value"
+export STANDIN_OUTPUT STANDIN_SIGNAL
+while IFS='|' read -r STANDIN_OUTPUT STANDIN_SIGNAL expected; do
+	collect 1
+	for value in $values; do
+		[ "$value" = "$expected" ] ||
+			fail "uptime-ms printing '$STANDIN_OUTPUT'${STANDIN_SIGNAL:+, killed by $STANDIN_SIGNAL}: collectd stored $value, not $expected"
+	done
+done <<'ROWS'
+123456789012345678||123456789012345
+5000000 N:7||nan
+0000||nan
+1234567890123456789||nan
+1234567890123456789012||nan
+5000000|SEGV|nan
+ROWS
+STANDIN_SIGNAL=''
+
+# The script by itself, for one interval: this sleep ends it.
+mkdir one-interval
+printf '#!/bin/sh\necho "sleep $*"\nexit 1\n' >one-interval/sleep
+chmod 755 one-interval/sleep
+export COLLECTD_HOSTNAME COLLECTD_INTERVAL STANDIN_OUTPUT=5000000
+once() {
+	output=$(PATH=$case_dir/one-interval:$PATH "$script" 2>&1)
+}
+
+# The interval is declared, and slept, as collectd passes it.
+COLLECTD_HOSTNAME=$host
+for COLLECTD_INTERVAL in 10.000 2.500 2.5 0.500 1; do
+	once && fail "interval $COLLECTD_INTERVAL: the script goes on when sleep fails"
+	[ "$output" = "PUTVAL \"$host/uptime_ms/gauge-uptime\" interval=$COLLECTD_INTERVAL N:5000
+sleep $COLLECTD_INTERVAL" ] || fail "interval $COLLECTD_INTERVAL: $output"
+done
 
 # What collectd passes on could forge a line: the script gives up at once,
-# rather than loop.
-export STANDIN_OUTPUT=5000000
+# with a message.
 while IFS=: read -r COLLECTD_HOSTNAME COLLECTD_INTERVAL; do
-	export COLLECTD_HOSTNAME COLLECTD_INTERVAL
-	output=$(timeout 10 "$script" 2>/dev/null) &&
-		fail "$COLLECTD_HOSTNAME, interval $COLLECTD_INTERVAL: status 0"
-	[ -z "$output" ] || fail "$COLLECTD_HOSTNAME, interval $COLLECTD_INTERVAL: $output"
+	once && fail "$COLLECTD_HOSTNAME, interval $COLLECTD_INTERVAL: status 0"
+	case $output in
+	'collectd-exec: '*) ;;
+	*) fail "$COLLECTD_HOSTNAME, interval $COLLECTD_INTERVAL: $output" ;;
+	esac
 done <<'ROWS'
 :1.000
 a"b:1.000
 a b:1.000
 a/b:1.000
 host:
-host:0.500
+host:0
+host:0.000
 host:x
 host:-1
 host:1e3
+host:1.2.3
+host:1 2
 ROWS

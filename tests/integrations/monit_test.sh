@@ -19,24 +19,35 @@ set httpd unixsocket $dir/monit.sock
 include $snippet
 EOF_CONFIG
 
-# Anything but a figure, or a failure, is an alert.
+# A figure is OK, with that output; anything else, a failure or a killed
+# program, an alert.  A row: what the stand-in prints, its status, the
+# signal that kills it, the output of an OK state (none: an alert).
 rows=''
 row=0
-while IFS=: read -r output status; do
+while IFS=: read -r output status signal expected; do
 	row=$((row + 1))
 	rows="$rows row$row"
 	# shellcheck disable=SC2016 # the stand-in's own line
-	printf '#!/bin/sh\nSTANDIN_OUTPUT=$(printf %%b %s) STANDIN_STATUS=%s exec %s\n' \
-	    "'$output'" "$status" "$UPTIME_MS_STANDIN" >"$dir/row$row"
+	printf '#!/bin/sh\nSTANDIN_OUTPUT=$(printf %%b %s) STANDIN_STATUS=%s STANDIN_SIGNAL=%s exec %s\n' \
+	    "'$output'" "$status" "'$signal'" "$UPTIME_MS_STANDIN" >"$dir/row$row"
 	chmod 755 "$dir/row$row"
+	eval "expected_row$row=\$expected"
+	eval "what_row$row=\"printing '\$output', status \$status\${signal:+, killed by \$signal}\""
 	sed "s|^check program uptime-ms with path .*|check program row$row with path \"$dir/row$row\"|" \
 	    "$snippet" >"$dir/row$row.monitrc"
 	echo "include $dir/row$row.monitrc" >>"$dir/monitrc"
 done <<'ROWS'
-5000000:1
-0000:0
-abc:0
-5000000\nabc:0
+123456789012345678:0::123456789012345678
+1000:0::1000
+5000000:1::
+5000000:0:SEGV:
+:0::
+0000:0::
+05000000:0::
+abc:0::
+5000000\nabc:0::
+1234567890123456789:0::
+1234567890123456789012:0::
 ROWS
 chmod 600 "$dir/monitrc"
 monit -c "$dir/monitrc" -t >monit.out 2>&1 || fail "monit -t: $(cat monit.out)"
@@ -45,7 +56,7 @@ before=$(reading)
 start_daemon monit.out monit -c "$dir/monitrc" -I
 # Sets state and output from monit's status of the service $1.
 status() {
-	kill -0 "$daemon" 2>/dev/null || fail "monit stopped: $(cat monit.out)"
+	running "$daemon" monit.out
 	monit -c "$dir/monitrc" status "$1" >monit.status 2>&1 || return 1
 	state='' output=''
 	while read -r key value; do
@@ -62,5 +73,12 @@ after=$(reading)
 between "$output" "$before" "$after" "the output monit saw"
 for row in $rows; do
 	poll "monit running $row" status "$row"
-	[ "$state" != OK ] || fail "$row: monit says OK: $(cat "$dir/$row") $(cat monit.status)"
+	eval "expected=\$expected_$row what=\$what_$row"
+	if [ -n "$expected" ]; then
+		if [ "$state" != OK ] || [ "$output" != "$expected" ]; then
+			fail "uptime-ms $what: monit says $state, output '$output', not OK, '$expected'"
+		fi
+	else
+		[ "$state" != OK ] || fail "uptime-ms $what: monit says OK: $(cat monit.status)"
+	fi
 done

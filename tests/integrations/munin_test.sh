@@ -1,6 +1,7 @@
 #!/bin/sh
 # The Munin plugin through munin-run, with the case's own plugin and
-# configuration directories; munin-run runs it as nobody.
+# configuration directories.  munin-run runs it as nobody where the case is
+# root, as the invoking user otherwise.
 # shellcheck source=common.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/common.sh"
 need munin-run munin-node
@@ -38,21 +39,30 @@ case $fetched in
 esac
 between "${fetched#uptime.value }" $((before / 1000)) $((after / 1000)) "the fetched uptime"
 
-# Without a figure the value is unknown, U, whatever uptime-ms printed.
+# A figure gives whole seconds; anything else the unknown value, U, and no
+# to autoconf.  A row: what the stand-in prints, its status, the signal that
+# kills it, the value fetched.
 cp "$UPTIME_MS_STANDIN" "$prefix/$UPTIME_MS_BINDIR/uptime-ms"
-export STANDIN_OUTPUT STANDIN_STATUS
-while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS; do
+export STANDIN_OUTPUT STANDIN_STATUS STANDIN_SIGNAL
+while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS STANDIN_SIGNAL expected; do
 	STANDIN_OUTPUT=$(printf '%b' "$STANDIN_OUTPUT")
+	what="uptime-ms printing '$STANDIN_OUTPUT', status $STANDIN_STATUS${STANDIN_SIGNAL:+, killed by $STANDIN_SIGNAL}"
 	fetched=$(run)
-	[ "$fetched" = 'uptime.value U' ] || fail "uptime-ms printing '$STANDIN_OUTPUT': $fetched"
-	case $(run autoconf) in
-	'no ('*')') ;;
-	*) fail "autoconf with uptime-ms printing '$STANDIN_OUTPUT': $(run autoconf)" ;;
+	[ "$fetched" = "uptime.value $expected" ] || fail "$what: $fetched, not uptime.value $expected"
+	autoconf=$(run autoconf)
+	case $expected:$autoconf in
+	U:'no ('*')' | [1-9]*:yes) ;;
+	*) fail "autoconf with $what: $autoconf" ;;
 	esac
 done <<'ROWS'
-5000000:1
-0000:0
-:0
-abc:0
-5000000\nuptime.value 7:0
+123456789012345678:0::123456789012345
+5000000:1::U
+5000000:0:SEGV:U
+0000:0::U
+05000000:0::U
+:0::U
+abc:0::U
+5000000\nuptime.value 7:0::U
+1234567890123456789:0::U
+1234567890123456789012:0::U
 ROWS

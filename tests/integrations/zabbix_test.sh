@@ -1,6 +1,7 @@
 #!/bin/sh
 # The installed UserParameter file in the agent's own test mode: zabbix_agentd
-# or zabbix_agent2, as UPTIME_MS_VARIANT (agentd, agent2) says.
+# or zabbix_agent2, as UPTIME_MS_VARIANT (agentd, agent2) says.  The agent
+# reads what the item's shell writes to stdout and stderr alike.
 # shellcheck source=common.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/common.sh"
 agent=zabbix_$UPTIME_MS_VARIANT
@@ -33,16 +34,25 @@ item "$UPTIME_MS_PREFIX"
 after=$(reading)
 between "$value" "$before" "$after" "the uptime $agent gave"
 
-# Without a figure the item has no value.
+# A figure is the value as it is; anything else, no value.  A row: what the
+# stand-in prints, its status, the signal that kills it, the value.
 install_standin_into "$temporary/standin"
-export STANDIN_OUTPUT STANDIN_STATUS
-while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS; do
+export STANDIN_OUTPUT STANDIN_STATUS STANDIN_SIGNAL
+while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS STANDIN_SIGNAL expected; do
 	STANDIN_OUTPUT=$(printf '%b' "$STANDIN_OUTPUT")
 	item "$temporary/standin"
-	[ -z "$value" ] || fail "uptime-ms printing '$STANDIN_OUTPUT', status $STANDIN_STATUS: $agent gave $value"
+	[ "$value" = "$expected" ] ||
+		fail "uptime-ms printing '$STANDIN_OUTPUT', status $STANDIN_STATUS${STANDIN_SIGNAL:+, killed by $STANDIN_SIGNAL}: $agent gave '$value', not '$expected'"
 done <<'ROWS'
-5000000:1
-0000:0
-abc:0
-5000000\n7:0
+123456789012345678:0::123456789012345678
+1000:0::1000
+5000000:1::
+5000000:0:SEGV:
+:0::
+0000:0::
+05000000:0::
+abc:0::
+5000000\n7:0::
+1234567890123456789:0::
+1234567890123456789012:0::
 ROWS

@@ -11,6 +11,8 @@ prefix=$temporary
 install_into "$prefix"
 script=$prefix/$UPTIME_MS_LIBEXECDIR/uptime-ms/collectd-exec
 host=uptime-ms-test
+# The installed drop-in, turned on as the operator does: its lines uncommented.
+sed 's/^#\([^ ]\)/\1/' "$prefix/$UPTIME_MS_SYSCONFDIR/$UPTIME_MS_COLLECTD_DIR/uptime-ms.conf" >uptime-ms.conf
 
 # Runs collectd until a value arrives, and sets value to the first one.
 collect() {
@@ -29,7 +31,7 @@ LoadPlugin csv
 <Plugin csv>
 	DataDir "$UPTIME_MS_CASE_DIR/csv"
 </Plugin>
-Include "$prefix/$UPTIME_MS_DATADIR/uptime-ms/collectd.conf"
+Include "$UPTIME_MS_CASE_DIR/uptime-ms.conf"
 EOF_CONFIG
 	collectd -C collectd.conf -f >collectd.out 2>&1 &
 	daemons=$!

@@ -8,7 +8,7 @@ need monit monit
 
 make_temporary
 dir=$temporary
-snippet=$UPTIME_MS_PREFIX/$UPTIME_MS_DATADIR/uptime-ms/monitrc
+snippet=$UPTIME_MS_PREFIX/$UPTIME_MS_SYSCONFDIR/$UPTIME_MS_MONIT_DIR/uptime-ms
 cat >"$dir/monitrc" <<EOF_CONFIG
 set daemon 1
 set logfile $UPTIME_MS_CASE_DIR/monit.log

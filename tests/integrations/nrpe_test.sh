@@ -22,7 +22,7 @@ allowed_hosts=127.0.0.1
 nrpe_user=nobody
 nrpe_group=nogroup
 dont_blame_nrpe=0
-include=$prefix/$UPTIME_MS_DATADIR/uptime-ms/nrpe.cfg
+include=$prefix/$UPTIME_MS_SYSCONFDIR/$UPTIME_MS_NRPE_DIR/uptime-ms.cfg
 command[uptime_critical]=$plugin -c $((before / 1000 + 86400)):
 EOF_CONFIG
 nrpe -c "$prefix/nrpe.cfg" -f >nrpe.log 2>&1 &

@@ -204,7 +204,9 @@ check_deb_installs() {
 	root=$scratch/dpkg-root
 	mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 	: >"$root/var/lib/dpkg/status"
-	dpkg --root="$root" --log=/dev/null --force-depends -i "$(deb)" >/dev/null ||
+	# The maintainer scripts run outside the root, told where it is.
+	dpkg --root="$root" --log=/dev/null --force-depends --force-script-chrootless \
+	    -i "$(deb)" >/dev/null ||
 		fail "dpkg -i failed"
 	check_figure "$root/usr/bin/uptime-ms"
 	page=$root/usr/share/man/man1/uptime-ms.1.gz
@@ -234,7 +236,9 @@ check_rpm_metadata() {
 	[ "$(rpm -qp --qf '%{VERSION}' "$(rpm_file)" 2>/dev/null)" = "$UPTIME_MS_VERSION" ] ||
 		fail "the .rpm's version"
 	if [ "$UPTIME_MS_STATIC" = 1 ]; then
-		! rpm -qpR "$(rpm_file)" 2>/dev/null | grep -v '^rpmlib(' || fail "a static build requires something"
+		# Beside rpm itself, only the shell its scripts run in.
+		! rpm -qpR "$(rpm_file)" 2>/dev/null | grep -v -e '^rpmlib(' -e '^/bin/sh$' ||
+			fail "a static build requires something"
 	fi
 }
 

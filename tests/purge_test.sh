@@ -29,10 +29,12 @@ cleanup() {
 	for pid in $daemons; do
 		kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
 	done
+	# Whatever a failure left, even where the package's scripts left it.
 	if [ -n "$installed" ]; then
-		rm -f /etc/munin/plugins/uptime_ms /etc/monit/conf-enabled/uptime-ms \
-		    /etc/systemd/system/timers.target.wants/uptime-ms-prometheus.timer
 		DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq uptime-ms >/dev/null 2>&1 || true
+		rm -f /etc/munin/plugins/uptime_ms /etc/monit/conf-enabled/uptime-ms \
+		    /etc/systemd/system/timers.target.wants/uptime-ms-prometheus.timer \
+		    /var/lib/prometheus/node-exporter/uptime_ms.prom
 	fi
 	rm -rf "$scratch"
 }

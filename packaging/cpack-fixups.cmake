@@ -23,8 +23,27 @@ if(CPACK_GENERATOR MATCHES "^(DEB|RPM)$")
   execute_process(COMMAND ${CPACK_UPTIME_MS_GZIP} -9n ${page} COMMAND_ERROR_IS_FATAL ANY)
 endif()
 
+# Every file in /etc is the operator's to edit: each package keeps the
+# operator's edits across upgrades and reinstalls, and the .deb's purge
+# removes them, as debhelper and Fedora's packaging guidelines have it.
+file(GLOB_RECURSE configuration LIST_DIRECTORIES false RELATIVE ${CPACK_TEMPORARY_INSTALL_DIRECTORY}
+  ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/etc/*)
+list(TRANSFORM configuration PREPEND /)
+list(SORT configuration)
+if(CPACK_GENERATOR STREQUAL "RPM")
+  foreach(file IN LISTS configuration)
+    string(APPEND CPACK_RPM_USER_FILELIST ";%config(noreplace) ${file}")
+  endforeach()
+endif()
+
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
+endif()
+if(configuration)
+  list(JOIN configuration "\n" lines)
+  set(conffiles ${CPACK_TOPLEVEL_DIRECTORY}/conffiles)
+  file(WRITE ${conffiles} "${lines}\n")
+  list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${conffiles})
 endif()
 # What Debian policy asks of a .deb beyond the shared install rules: the
 # changelog, the licence as copyright, and the override for the deliberately

@@ -276,7 +276,9 @@ check_rpm_metadata() {
 	[ "$(rpm -qp --qf '%{VERSION}' "$(rpm_file)" 2>/dev/null)" = "$UPTIME_MS_VERSION" ] ||
 		fail "the .rpm's version"
 	if [ "$UPTIME_MS_STATIC" = 1 ]; then
-		! rpm -qpR "$(rpm_file)" 2>/dev/null | grep -v '^rpmlib(' || fail "a static build requires something"
+		# Beside rpm itself, only the shell its scripts run in.
+		! rpm -qpR "$(rpm_file)" 2>/dev/null | grep -v -e '^rpmlib(' -e '^/bin/sh$' ||
+			fail "a static build requires something"
 	fi
 }
 
@@ -495,9 +497,11 @@ check_freebsd_paths() {
 	fresh_build "$scratch/freebsd" -DUPTIME_MS_SYSROOT="$UPTIME_MS_FREEBSD_SYSROOT"
 	stage=$scratch/freebsd-stage
 	DESTDIR=$stage install_into /usr/local "$scratch/freebsd"
-	crontab=$stage/usr/local/share/uptime-ms/prometheus-textfile.crontab
-	line=$(grep -v -e '^#' -e '^$' "$crontab") || fail "no crontab line in $crontab"
-	[ "$line" = "* * * * * /usr/local/libexec/uptime-ms/prometheus-textfile /var/tmp/node_exporter" ] ||
+	crontab=$stage/usr/local/etc/cron.d/uptime-ms
+	# The line as the operator turns it on: uncommented.
+	line=$(sed -n 's/^#\([^ ]\)/\1/p' "$crontab") || fail "no crontab at $crontab"
+	writer=/usr/local/libexec/uptime-ms/prometheus-textfile
+	[ "$line" = "* * * * * root [ ! -x $writer ] || $writer /var/tmp/node_exporter" ] ||
 		fail "the crontab line does not write to /var/tmp/node_exporter: $line"
 }
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # collectd of the case's own, as the invoking user, runs the installed exec
-# plugin script as the installed collectd.conf has it, and its csv plugin
+# plugin script as the installed drop-in has it, turned on, and its csv plugin
 # writes what arrived into the case's directory.  The exec plugin runs no
 # program as root, and switches to no other user unless collectd is root: it
 # runs the script as nobody where the case is root, as the file has it, and
@@ -20,10 +20,13 @@ if [ "$(id -u)" = 0 ]; then
 else
 	user=$(id -un)
 fi
-sed "s|^\([[:space:]]*Exec[[:space:]]*\)\"[^\"]*\"|\1\"$user\"|" \
-    "$prefix/$UPTIME_MS_DATADIR/uptime-ms/collectd.conf" >"$temporary/exec.conf"
+# The installed drop-in, turned on as the operator does: its lines
+# uncommented, and the user set where collectd is not root.
+drop_in=$prefix/$UPTIME_MS_SYSCONFDIR/$UPTIME_MS_COLLECTD_DIR/uptime-ms.conf
+sed -e 's/^#\([^ ]\)/\1/' -e "s|^\([[:space:]]*Exec[[:space:]]*\)\"[^\"]*\"|\1\"$user\"|" \
+    "$drop_in" >"$temporary/exec.conf"
 grep -q "^[[:space:]]*Exec[[:space:]]*\"$user\" \"$script\"\$" "$temporary/exec.conf" ||
-	fail "the installed collectd.conf has no Exec line for $script: $(cat "$temporary/exec.conf")"
+	fail "the installed drop-in has no Exec line for $script: $(cat "$temporary/exec.conf")"
 
 # Runs collectd, at an interval of half a second, which the script takes as
 # it comes, until $1 values arrive, and sets values to them.

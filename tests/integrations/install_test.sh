@@ -19,7 +19,7 @@ tr -d ' \n' <refused.log | grep -qF "$(printf %s "$unnamable" | tr -d ' ')" ||
 prefix=/opt/uptime-ms-integration-test
 program=$prefix/$UPTIME_MS_BINDIR/uptime-ms
 helpers=$UPTIME_MS_LIBEXECDIR/uptime-ms
-examples=$UPTIME_MS_DATADIR/uptime-ms
+etc=$UPTIME_MS_SYSCONFDIR
 (umask 077 && DESTDIR=$UPTIME_MS_CASE_DIR/stage install_into "$prefix")
 
 # Each file, its mode, and the installed path it names.
@@ -29,11 +29,12 @@ $UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms             755   $program
 $UPTIME_MS_MUNIN_PLUGIN_DIR/uptime_ms                    755   $program
 $helpers/prometheus-textfile                             755   $program
 $helpers/collectd-exec                                   755   $program
-$examples/prometheus-textfile.crontab                    644   $prefix/$helpers/prometheus-textfile
-$examples/collectd.conf                                  644   $prefix/$helpers/collectd-exec
-$examples/zabbix-agent.conf                              644   $program
-$examples/monitrc                                        644   $program
-$examples/nrpe.cfg                                       644   $prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms"
+$etc/$UPTIME_MS_CRON_DIR/uptime-ms                       644   $prefix/$helpers/prometheus-textfile
+$etc/$UPTIME_MS_COLLECTD_DIR/uptime-ms.conf              644   $prefix/$helpers/collectd-exec
+$etc/$UPTIME_MS_ZABBIX_AGENTD_DIR/uptime-ms.conf         644   $program
+$etc/$UPTIME_MS_ZABBIX_AGENT2_DIR/uptime-ms.conf         644   $program
+$etc/$UPTIME_MS_MONIT_DIR/uptime-ms                      644   $prefix/$etc/$UPTIME_MS_MONIT_DIR/uptime-ms
+$etc/$UPTIME_MS_NRPE_DIR/uptime-ms.cfg                   644   $prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms"
 # The systemd units install where systemd is: on Linux.
 if [ "$(uname -s)" = Linux ]; then
 	rows="$rows
@@ -45,20 +46,30 @@ fi
 mode_of() {
 	stat -c %a "$1" 2>/dev/null || stat -f %Lp "$1"
 }
-# The files of the rows under $1 name their paths with the prefix $2, and
-# nothing of the directory they were installed or packed in.
+# Where a file of a row is, below the prefix $1: the configuration of a /usr
+# install is in /etc.
+placed() {
+	case $1/$2 in
+	"/usr/$etc"/*) echo "/$2" ;;
+	*) echo "$1/$2" ;;
+	esac
+}
+# The files of the rows, in the tree $1 holding the prefix $2, name their
+# paths with the prefix $3, and nothing of the directory they were installed
+# or packed in.
 names() {
 	while read -r file _ path; do
-		[ -f "$1/$file" ] || fail "no $1/$file"
-		[ "$path" = - ] || grep -qF "$2${path#"$prefix"}" "$1/$file" ||
-			fail "$1/$file does not name $2${path#"$prefix"}: $(cat "$1/$file")"
-		! grep -qF "$UPTIME_MS_CASE_DIR" "$1/$file" || fail "$1/$file names $UPTIME_MS_CASE_DIR"
+		at=$1$(placed "$2" "$file")
+		named=$(placed "$3" "${path#"$prefix/"}")
+		[ -f "$at" ] || fail "no $at"
+		[ "$path" = - ] || grep -qF "$named" "$at" || fail "$at does not name $named: $(cat "$at")"
+		! grep -qF "$UPTIME_MS_CASE_DIR" "$at" || fail "$at names $UPTIME_MS_CASE_DIR"
 	done <<EOF_ROWS
 $rows
 EOF_ROWS
 }
 
-names "$UPTIME_MS_CASE_DIR/stage$prefix" "$prefix"
+names "$UPTIME_MS_CASE_DIR/stage" "$prefix" "$prefix"
 while read -r file mode _; do
 	installed=$UPTIME_MS_CASE_DIR/stage$prefix/$file
 	got=$(mode_of "$installed")
@@ -79,5 +90,5 @@ EOF_ROWS
 
 # The .deb names /usr; the .tar.gz, unpacked anywhere, the configured prefix.
 [ -d "$UPTIME_MS_UNPACKED/deb" ] || skip "no packages were made (see package.shipped.made)"
-names "$UPTIME_MS_UNPACKED/deb/usr" /usr
-names "$UPTIME_MS_UNPACKED/tgz" "$UPTIME_MS_CONFIGURED_PREFIX"
+names "$UPTIME_MS_UNPACKED/deb" /usr /usr
+names "$UPTIME_MS_UNPACKED/tgz" "" "$UPTIME_MS_CONFIGURED_PREFIX"

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The Nagios plugin through an NRPE daemon of the case's own, as installed
-# with the command of the installed nrpe.cfg, and with a timeout.  NRPE runs
+# with the command of the installed drop-in, and with a timeout.  NRPE runs
 # as the invoking user, or as nobody for root, which it refuses to run as.
 # shellcheck source=common.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/common.sh"
@@ -31,7 +31,7 @@ nrpe_user=$user
 nrpe_group=$group
 dont_blame_nrpe=0
 command_timeout=5
-include=$prefix/$UPTIME_MS_DATADIR/uptime-ms/nrpe.cfg
+include=$prefix/$UPTIME_MS_SYSCONFDIR/$UPTIME_MS_NRPE_DIR/uptime-ms.cfg
 command[uptime_critical]=$plugin -c $((before / 1000 + 86400)):
 command[uptime_hung]=$hung/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms -t 1 -w 600:
 EOF_CONFIG

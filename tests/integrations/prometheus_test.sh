@@ -14,7 +14,7 @@ prefix=$UPTIME_MS_PREFIX
 writer=$prefix/$UPTIME_MS_LIBEXECDIR/uptime-ms/prometheus-textfile
 units=$prefix/$UPTIME_MS_SYSTEMD_UNIT_DIR
 service=$units/uptime-ms-prometheus.service
-crontab=$prefix/$UPTIME_MS_DATADIR/uptime-ms/prometheus-textfile.crontab
+crontab=$prefix/$UPTIME_MS_SYSCONFDIR/$UPTIME_MS_CRON_DIR/uptime-ms
 metric=system_uptime_seconds
 mkdir textfile
 
@@ -67,16 +67,22 @@ if [ "$start_timeout" -eq 0 ] || [ "$start_timeout" -ge "$period" ]; then
 	fail "TimeoutStartSec=${start_timeout}s, not between 0 and the timer's ${period}s"
 fi
 
-cronline=$(grep -v -e '^#' -e '^$' "$crontab")
+# Uncommented, as the operator turns it on.
+cronline=$(sed -n 's/^#\([^ ]\)/\1/p' "$crontab")
 [ "$(printf '%s\n' "$cronline" | wc -l)" -eq 1 ] || fail "the crontab has more than one line: $cronline"
-# cron makes the first % a line end; five fields of time come first.
+# cron makes the first % a line end; five fields of time and the user come first.
 case $cronline in *%*) fail "the crontab line has a %: $cronline" ;; esac
 set -f
 # shellcheck disable=SC2086 # the fields
 set -- $cronline
 set +f
-[ $# -gt 5 ] || fail "the crontab line has no command: $cronline"
-cron_command=${cronline#"$1 $2 $3 $4 $5 "}
+[ $# -gt 6 ] || fail "the crontab line has no command: $cronline"
+[ "$6" = root ] || fail "the crontab line runs as $6, not root: $cronline"
+cron_command=${cronline#"$1 $2 $3 $4 $5 $6 "}
+# Where the package was removed but its configuration kept, the line runs
+# nothing: the writer only while it is there.
+[ "$cron_command" = "[ ! -x $writer ] || $writer $default" ] ||
+	fail "the crontab line is not '[ ! -x $writer ] || $writer $default': $cronline"
 
 # As each runs it, in its own environment; the words are the line's own.
 run_writer() {

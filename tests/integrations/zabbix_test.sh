@@ -6,15 +6,15 @@
 . "$(dirname "$0")/common.sh"
 agent=zabbix_$UPTIME_MS_VARIANT
 case $UPTIME_MS_VARIANT in
-agentd) need "$agent" zabbix-agent ;;
-*) need "$agent" zabbix-agent2 ;;
+agentd) need "$agent" zabbix-agent && drop_ins=$UPTIME_MS_ZABBIX_AGENTD_DIR ;;
+*) need "$agent" zabbix-agent2 && drop_ins=$UPTIME_MS_ZABBIX_AGENT2_DIR ;;
 esac
 
 dir=$temporary
 # Runs the item against the install in $1 and sets value to what it gave.
 item() {
 	printf '%s\n' LogType=console "PidFile=$dir/agent.pid" \
-	    "Include=$1/$UPTIME_MS_DATADIR/uptime-ms/zabbix-agent.conf" >"$dir/agent.conf"
+	    "Include=$1/$UPTIME_MS_SYSCONFDIR/$drop_ins/uptime-ms.conf" >"$dir/agent.conf"
 	case $agent in
 	zabbix_agentd) echo AllowRoot=1 ;;
 	*) echo "ControlSocket=$dir/agent.sock" ;;

@@ -25,6 +25,7 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/uptime-ms-purge.XXXXXX")
 chmod 755 "$scratch"
 daemons=''
 installed=''
+sample=''
 cleanup() {
 	for pid in $daemons; do
 		kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
@@ -33,8 +34,8 @@ cleanup() {
 	if [ -n "$installed" ]; then
 		DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq uptime-ms >/dev/null 2>&1 || true
 		rm -f /etc/munin/plugins/uptime_ms /etc/monit/conf-enabled/uptime-ms \
-		    /etc/systemd/system/timers.target.wants/uptime-ms-prometheus.timer \
-		    /var/lib/prometheus/node-exporter/uptime_ms.prom
+		    /etc/systemd/system/timers.target.wants/uptime-ms-prometheus.timer
+		[ -z "$sample" ] || rm -f "$sample"
 	fi
 	rm -rf "$scratch"
 }
@@ -96,8 +97,14 @@ check_nrpe=/usr/lib/nagios/plugins/check_nrpe
 ! dpkg-query -W -f='${Status}' uptime-ms 2>/dev/null | grep -q 'ok installed' ||
 	fail "uptime-ms is installed already: this check installs and purges it"
 
-textfile=/var/lib/prometheus/node-exporter
+# Where the system's exporter reads, by default: where the package's timer
+# and cron line must write, and whence its removal takes the sample.
+textfile=$(prometheus-node-exporter --help 2>&1 | grep -o -- '--collector.textfile.directory="[^"]*"') ||
+	fail "the exporter's --help names no default textfile directory"
+textfile=${textfile#*\"}
+textfile=${textfile%\"}
 sample=$textfile/uptime_ms.prom
+metric=system_uptime_seconds
 wants=/etc/systemd/system/timers.target.wants/uptime-ms-prometheus.timer
 munin_link=/etc/munin/plugins/uptime_ms
 monit_link=/etc/monit/conf-enabled/uptime-ms
@@ -244,12 +251,12 @@ prometheus_check() {
 		sleep 0.1
 	done
 	stop "$pid"
-	exported=$(grep -c '^uptime_ms_' "$scratch/metrics" || true)
+	exported=$(grep -c "^${metric}[ {]" "$scratch/metrics" || true)
 	case $state/$exported in
 	set-up/1) ;;
 	set-up/*) fail "$state: the exporter does not export the sample: $(cat "$scratch/metrics")" ;;
 	*/0) ;;
-	*) fail "$state: a stale sample is exported: $(grep '^uptime_ms_' "$scratch/metrics")" ;;
+	*) fail "$state: a stale sample is exported: $(grep "^${metric}[ {]" "$scratch/metrics")" ;;
 	esac
 	case $state in
 	set-up)

@@ -489,8 +489,9 @@ check_freebsd_port() {
 	[ -s "$port/pkg-descr" ] || fail "the port has no pkg-descr"
 }
 
-# What a build for FreeBSD installs names FreeBSD's paths: the crontab line
-# writes where FreeBSD's node_exporter reads, /var/tmp/node_exporter.
+# What a build for FreeBSD installs names FreeBSD's paths: the crontab line,
+# in the cron.d of /usr/local/etc, writes where FreeBSD's node_exporter
+# reads, /var/tmp/node_exporter, while the writer is there.
 check_freebsd_paths() {
 	[ -n "${UPTIME_MS_FREEBSD_SYSROOT-}" ] ||
 		skip "UPTIME_MS_FREEBSD_SYSROOT names no FreeBSD headers and libraries"
@@ -501,8 +502,8 @@ check_freebsd_paths() {
 	# The line as the operator turns it on: uncommented.
 	line=$(sed -n 's/^#\([^ ]\)/\1/p' "$crontab") || fail "no crontab at $crontab"
 	writer=/usr/local/libexec/uptime-ms/prometheus-textfile
-	[ "$line" = "* * * * * root [ ! -x $writer ] || $writer /var/tmp/node_exporter" ] ||
-		fail "the crontab line does not write to /var/tmp/node_exporter: $line"
+	wanted="* * * * * root [ ! -x $writer ] || $writer /var/tmp/node_exporter"
+	[ "$line" = "$wanted" ] || fail "the crontab line is not '$wanted': $line"
 }
 
 case ${1-} in

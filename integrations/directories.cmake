@@ -1,7 +1,6 @@
-# Where the consumers look for their plugins and units, relative to the
-# prefix; the test suite reads them too.
-# Where each consumer reads drop-ins, relative to the configuration directory
-# (/etc for a /usr install), as Debian's packages of each read them.
+# Where the consumers look for what is installed for them; the test suite
+# reads these too.  First their drop-ins, relative to the configuration
+# directory (/etc for a /usr install), as Debian's packages of each read them.
 set(UPTIME_MS_NRPE_DIR nagios/nrpe.d CACHE STRING "NRPE's include_dir")
 set(UPTIME_MS_ZABBIX_AGENTD_DIR zabbix/zabbix_agentd.conf.d CACHE STRING
   "The Zabbix agent's Include directory")
@@ -11,7 +10,8 @@ set(UPTIME_MS_COLLECTD_DIR collectd/collectd.conf.d CACHE STRING "collectd's Inc
 set(UPTIME_MS_MONIT_DIR monit/conf-available CACHE STRING
   "Where Monit's optional checks wait to be linked into conf-enabled")
 set(UPTIME_MS_CRON_DIR cron.d CACHE STRING "cron's directory of system crontabs")
-# FreeBSD's ports keep Nagios plugins in libexec/nagios.
+# Then their plugins and units, relative to the prefix.  FreeBSD's ports
+# keep Nagios plugins in libexec/nagios.
 set(nagios_plugin_dir lib/nagios/plugins)
 if(CMAKE_SYSTEM_NAME STREQUAL "FreeBSD")
   set(nagios_plugin_dir libexec/nagios)

@@ -9,10 +9,12 @@
 #include <elf.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -142,15 +144,59 @@ call_behind(std::string name)
 // machine mode (__udivdi3, __floatdidf); the unwinder and the personality
 // routines; the memory primitives compilers emit for copies; a 32-bit
 // object's GOT.
+// Letters a-z only, and at least one.
+bool
+lower_word(std::string_view text)
+{
+	return !text.empty() &&
+	    std::all_of(text.begin(), text.end(),
+	        [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// __<operation><machine mode>[digit], as libgcc and compiler-rt name their
+// arithmetic: __udivdi3, __floatdidf, __mulxc3.
+bool
+machine_mode_helper(std::string_view name)
+{
+	static constexpr std::array<std::string_view, 9> modes = {
+	    "qi", "hi", "si", "di", "ti", "sf", "df", "xf", "tf"};
+	if (!name.starts_with("__"))
+		return false;
+	name.remove_prefix(2);
+	if (!name.empty() && name.back() >= '0' && name.back() <= '9')
+		name.remove_suffix(1);
+	return std::any_of(
+	    modes.begin(), modes.end(), [name](std::string_view mode) {
+		    return name.ends_with(mode) &&
+		        lower_word(name.substr(0, name.size() - mode.size()));
+	    });
+}
+
+// __<language>_personality_v<digits>: __gxx_personality_v0.
+bool
+personality_routine(std::string_view name)
+{
+	const std::string_view marker = "_personality_v";
+	const auto at = name.find(marker);
+	if (!name.starts_with("__") || at == std::string_view::npos)
+		return false;
+	const std::string_view version = name.substr(at + marker.size());
+	return lower_word(name.substr(2, at - 2)) && !version.empty() &&
+	    std::all_of(version.begin(), version.end(),
+	        [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool
 toolchain_call(const std::string &name)
 {
-	static const std::regex helper(
-	    "__stack_chk_.*|__aeabi_.*|__aarch64_.*|"
-	    "__[a-z]+(qi|hi|si|di|ti|sf|df|xf|tf)[0-9]?|"
-	    "_Unwind_.*|__[a-z]+_personality_v[0-9]+|"
-	    "memcpy|memmove|memset|strlen|_GLOBAL_OFFSET_TABLE_");
-	return std::regex_match(name, helper);
+	static const std::set<std::string, std::less<>> primitives = {
+	    "memcpy", "memmove", "memset", "strlen", "_GLOBAL_OFFSET_TABLE_"};
+	for (const std::string_view prefix :
+	    {"__stack_chk_", "__aeabi_", "__aarch64_", "_Unwind_"})
+		if (name.starts_with(prefix))
+			return true;
+	return primitives.contains(name) || machine_mode_helper(name) ||
+	    personality_routine(name);
 }
 
 // The kinds of call the program has any business making: reading the clock

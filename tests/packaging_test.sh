@@ -213,7 +213,9 @@ rpm_file() { ls "$UPTIME_MS_PACKAGES"/*.rpm; }
 check_deb_lintian() {
 	need_packages
 	need lintian lintian
-	lintian --allow-root --fail-on error,warning -I -E --pedantic "$(deb)" \
+	# lintian 2.116 leaves a database file in TMPDIR on every run: keep it
+	# in the case's own temporary directory, which goes with the case.
+	TMPDIR=$scratch lintian --allow-root --fail-on error,warning -I -E --pedantic "$(deb)" \
 	    >"$scratch/lintian" 2>&1 || fail "lintian: $(cat "$scratch/lintian")"
 }
 

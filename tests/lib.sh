@@ -153,6 +153,9 @@ stop_daemon() {
 		[ "$pid" = "$1" ] || remaining="$remaining $pid"
 	done
 	daemons=$remaining
+	# The watcher must not signal a group whose id may since be another's.
+	# shellcheck disable=SC2086 # one id a line
+	printf '%s\n' $daemons >"$temporary/daemons"
 	return 0
 }
 

@@ -293,7 +293,9 @@ check_rpm_installs() {
 	mkdir -p "$root"
 	# Debian's rpm warns that it is not Debian's package manager.
 	rpm --root "$root" --initdb 2>/dev/null
-	rpm --root "$root" -i --nodeps "$(rpm_file)" 2>"$scratch/rpm-err" ||
+	# The root has no shell to run the scriptlets in, which rpm would report
+	# and then ignore; purge_test.sh runs them, in CI, as root.
+	rpm --root "$root" -i --nodeps --noscripts "$(rpm_file)" 2>"$scratch/rpm-err" ||
 		fail "rpm -i failed: $(cat "$scratch/rpm-err")"
 	check_figure "$root/usr/bin/uptime-ms"
 	check_page "$root/usr/share/man/man1/uptime-ms.1.gz"

@@ -11,14 +11,6 @@
 #include <string>
 #include <type_traits>
 
-// The GoogleTest library the drivers link was built without libstdc++'s
-// debug mode, whose containers are laid out otherwise: objects of both
-// kinds in one program crash it (tests/CMakeLists.txt undefines the macro
-// for the drivers).
-#if defined(__GLIBCXX__) && defined(_GLIBCXX_DEBUG)
-#error "_GLIBCXX_DEBUG: GoogleTest's library here was built without it"
-#endif
-
 template <class Row>
 concept NamedRow = std::is_same_v<decltype(Row::name), const char *>;
 

@@ -40,7 +40,7 @@ uptime_ms_script_values(
 # install this one.
 set(fresh UPTIME_MS_SOURCE_DIR UPTIME_MS_CMAKE UPTIME_MS_CPACK UPTIME_MS_GENERATOR
   UPTIME_MS_MAKE_PROGRAM UPTIME_MS_CXX_COMPILER UPTIME_MS_LIBC)
-set(this_tree UPTIME_MS_CMAKE UPTIME_MS_CPACK UPTIME_MS_BUILD_DIR UPTIME_MS_CONFIG)
+set(this_tree UPTIME_MS_BUILD_DIR UPTIME_MS_CONFIG)
 
 # uptime_ms_packaging_test(NAME CHECK [FRESH] [READS ...] [LABELS ...] [SET ...]
 #   [FIXTURES_SETUP ...] [FIXTURES_REQUIRED ...]): the check CHECK as the
@@ -67,7 +67,7 @@ uptime_ms_packaging_test(man.lint man_lint READS UPTIME_MS_SOURCE_DIR LABELS man
 uptime_ms_packaging_test(man.sections man_sections READS UPTIME_MS_SOURCE_DIR LABELS man)
 foreach(how IN ITEMS option variable)
   uptime_ms_packaging_test(install.prefix_${how} install_prefix_${how}
-    READS ${this_tree} UPTIME_MS_BINDIR UPTIME_MS_MANDIR LABELS install)
+    READS ${this_tree} UPTIME_MS_CMAKE UPTIME_MS_BINDIR UPTIME_MS_MANDIR LABELS install)
 endforeach()
 
 # The packages of this build, of a fresh build for another processor and of
@@ -78,7 +78,7 @@ foreach(set IN ITEMS shipped i386 dynamic)
   set(where
     UPTIME_MS_PACKAGES=${packages}/${set}
     UPTIME_MS_UNPACKED=${packages}/${set}-unpacked)
-  set(reads ${this_tree})
+  set(reads ${this_tree} UPTIME_MS_CPACK)
   set(fresh_tree "")
   if(NOT set STREQUAL "shipped")
     set(tree ${packages}/${set}-tree)

@@ -361,7 +361,7 @@ if [ -n "$rpm_file" ]; then
 	[ -z "$left" ] || fail "the .rpm's erase left: $left"
 	# A link of that name that still points at a file is the operator's own.
 	: >"$root/etc/monit/conf-available-elsewhere"
-	ln -s "$root/etc/monit/conf-available-elsewhere" "$root$monit_link"
+	ln -s /etc/monit/conf-available-elsewhere "$root$monit_link"
 	DPKG_ROOT=$root sh -e "$scratch/postun" 0 || fail "the .rpm's %postun failed"
 	[ -L "$root$monit_link" ] || fail "the .rpm's erase removed a link that points at a file"
 fi

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -54,10 +54,14 @@ class ElfFile
 public:
 	explicit ElfFile(const std::string &path) : path_(path)
 	{
+		// In one piece: a character at a time takes a second for the
+		// driver itself under the sanitizers, and every case reads it.
 		std::ifstream file {path, std::ios::binary};
 		if (!file)
 			throw std::runtime_error("cannot read " + path);
-		bytes_.assign(std::istreambuf_iterator<char>(file), {});
+		std::ostringstream contents;
+		contents << file.rdbuf();
+		bytes_ = std::move(contents).str();
 		if (bytes_.size() < EI_NIDENT ||
 		    bytes_.compare(0, SELFMAG, ELFMAG, SELFMAG) != 0)
 			throw std::runtime_error("not an ELF file: " + path);

@@ -110,10 +110,12 @@ endfunction()
 
 # gtest_discover_tests passes list-valued properties on split; LABELS and
 # FIXTURES_REQUIRED are set here instead, by a script CTest reads just after
-# the one that lists the cases into the variable TEST_LIST.
+# the one that lists the cases into the variable TEST_LIST.  Each is
+# labelled driver too: what the sanitize preset runs, as the code its
+# sanitizers instrument is the drivers' and the programs' they start.
 function(uptime_ms_discovered_properties test_list labels fixtures)
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${test_list}-properties.cmake)
-  set(properties "LABELS [==[${labels}]==]")
+  set(properties "LABELS [==[driver;${labels}]==]")
   if(fixtures)
     string(APPEND properties " FIXTURES_REQUIRED [==[${fixtures}]==]")
   endif()

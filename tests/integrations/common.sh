@@ -32,3 +32,22 @@ between() {
 		fail "$4: $1 is not between $2 and $3"
 	fi
 }
+
+# The rows a consumer that takes 1 to 18 digits with no leading zero is held
+# to, a line each: what the stand-in prints (as printf %b reads it), its
+# status, the signal that kills it, and the figure taken (none: no value).
+# Each case adds the output of two lines its own consumer could misread.
+figure_rows() {
+	cat <<'ROWS'
+123456789012345678:0::123456789012345678
+1000:0::1000
+5000000:1::
+5000000:0:SEGV:
+:0::
+0000:0::
+05000000:0::
+abc:0::
+1234567890123456789:0::
+1234567890123456789012:0::
+ROWS
+}

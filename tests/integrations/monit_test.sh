@@ -36,18 +36,9 @@ while IFS=: read -r output status signal expected; do
 	sed "s|^check program uptime-ms with path .*|check program row$row with path \"$dir/row$row\"|" \
 	    "$snippet" >"$dir/row$row.monitrc"
 	echo "include $dir/row$row.monitrc" >>"$dir/monitrc"
-done <<'ROWS'
-123456789012345678:0::123456789012345678
-1000:0::1000
-5000000:1::
-5000000:0:SEGV:
-:0::
-0000:0::
-05000000:0::
-abc:0::
+done <<ROWS
+$(figure_rows)
 5000000\nabc:0::
-1234567890123456789:0::
-1234567890123456789012:0::
 ROWS
 chmod 600 "$dir/monitrc"
 monit -c "$dir/monitrc" -t >monit.out 2>&1 || fail "monit -t: $(cat monit.out)"

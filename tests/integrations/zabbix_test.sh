@@ -43,16 +43,7 @@ while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS STANDIN_SIGNAL expected; do
 	item "$temporary/standin"
 	[ "$value" = "$expected" ] ||
 		fail "uptime-ms printing '$STANDIN_OUTPUT', status $STANDIN_STATUS${STANDIN_SIGNAL:+, killed by $STANDIN_SIGNAL}: $agent gave '$value', not '$expected'"
-done <<'ROWS'
-123456789012345678:0::123456789012345678
-1000:0::1000
-5000000:1::
-5000000:0:SEGV:
-:0::
-0000:0::
-05000000:0::
-abc:0::
+done <<ROWS
+$(figure_rows)
 5000000\n7:0::
-1234567890123456789:0::
-1234567890123456789012:0::
 ROWS

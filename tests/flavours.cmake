@@ -5,6 +5,8 @@
 #   SYSTEM NAME        only where the host is this system (Linux, FreeBSD)
 #   EMULATOR PROGRAM   what runs its binaries here (qemu-user)
 #   NOT_RUN_HERE       its binaries are linked but cannot run here
+#   RUNNER freebsd-vm  its binaries run on FreeBSD, in the VM that
+#                      tests/freebsd_vm.cmake boots, with a driver of its own
 #   LINK HOW           static, dynamic, or none (nothing can be linked)
 #   MACHINE EM_NAME    the ELF machine, or host
 #   LONG N, TIME N     widths of long and time_t, or host
@@ -26,10 +28,11 @@
 #
 # Which of the driver's cases apply is the filter its kind of flavour gets,
 # and the case's labels say the rest: the flavour's name, behaviour or
-# built-files, and native, emulated, linked-not-run-here or
+# built-files, and native, emulated, freebsd-vm, linked-not-run-here or
 # compiled-not-linked-here, and unsanitized where the sanitizers are on
 # but not in this flavour.
 include_guard()
+include(${CMAKE_CURRENT_LIST_DIR}/freebsd_vm.cmake)
 
 # The driver's sources, each of which a FreeBSD flavour compiles.
 file(GLOB UPTIME_MS_DRIVER_SOURCES CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
@@ -126,7 +129,7 @@ endfunction()
 
 function(uptime_ms_flavour name)
   cmake_parse_arguments(PARSE_ARGV 1 flavour "THIS_BUILD;NOT_RUN_HERE"
-    "TOOLCHAIN;SYSTEM;EMULATOR;LINK;MACHINE;LONG;TIME;LIBC;SYSROOT;PACKAGE" "")
+    "TOOLCHAIN;SYSTEM;EMULATOR;RUNNER;LINK;MACHINE;LONG;TIME;LIBC;SYSROOT;PACKAGE" "")
   if(NOT flavour_TOOLCHAIN)
     set(flavour_TOOLCHAIN ${name})
   endif()
@@ -139,6 +142,7 @@ function(uptime_ms_flavour name)
   endif()
 
   set(missing "")
+  set(vm_missing "")
   set(emulator "")
   if(flavour_THIS_BUILD)
     set(program $<TARGET_FILE:uptime-ms>)
@@ -208,6 +212,12 @@ function(uptime_ms_flavour name)
       setting(UPTIME_MS_GTEST_INCLUDE "${UPTIME_MS_GTEST_INCLUDE}")
       setting(UPTIME_MS_DRIVER_SOURCES "${UPTIME_MS_DRIVER_SOURCES}")
     endif()
+    if(flavour_RUNNER STREQUAL "freebsd-vm")
+      setting(UPTIME_MS_GTEST_SOURCE "${UPTIME_MS_GTEST_SOURCE}")
+      uptime_ms_freebsd_vm_driver_sources(linked)
+      setting(UPTIME_MS_DRIVER_LINKED "${linked}")
+      uptime_ms_freebsd_vm_missing(vm_missing)
+    endif()
     if(flavour_EMULATOR)
       find_program(UPTIME_MS_EMULATOR_${name} ${flavour_EMULATOR})
       set(emulator ${UPTIME_MS_EMULATOR_${name}})
@@ -221,6 +231,9 @@ function(uptime_ms_flavour name)
     endif()
   endif()
 
+  if(vm_missing AND UPTIME_MS_REQUIRE_FLAVOURS)
+    message(FATAL_ERROR "The ${name} flavour is required, but ${vm_missing}")
+  endif()
   if(missing AND UPTIME_MS_REQUIRE_FLAVOURS)
     message(FATAL_ERROR "The ${name} flavour is required, but ${missing}")
   elseif(missing)
@@ -262,6 +275,9 @@ function(uptime_ms_flavour name)
   elseif(flavour_NOT_RUN_HERE)
     set(reach linked-not-run-here)
     set(built_filter "Built/*:Object.*")
+  elseif(flavour_RUNNER)
+    set(reach ${flavour_RUNNER})
+    set(built_filter "Built/*:Object.*")
   else()
     set(reach native)
     if(emulator)
@@ -279,15 +295,20 @@ function(uptime_ms_flavour name)
     --self=$<TARGET_FILE:uptime-ms-test> --long-bits=${flavour_LONG} --time-bits=${flavour_TIME}
     --libc=${flavour_LIBC} --static=$<BOOL:${static}>
     --require-locales=$<BOOL:${UPTIME_MS_REQUIRE_LOCALES}>)
+  set(behaviour_filter "-Built/*:Object.*")
   set(kinds built-files)
   if(reach MATCHES "^(native|emulated)$")
     list(APPEND kinds behaviour)
+  elseif(reach STREQUAL "freebsd-vm")
+    # What the programs do, seen on FreeBSD; their files are read here.
+    uptime_ms_freebsd_vm_cases(${name} ${dir} ${programs} "${behaviour_filter}" "${facts}"
+      "${labels};behaviour" "${vm_missing}")
   endif()
   foreach(kind IN LISTS kinds)
     if(kind STREQUAL "built-files")
       set(filter ${built_filter})
     else()
-      set(filter "-Built/*:Object.*")
+      set(filter ${behaviour_filter})
     endif()
     string(MAKE_C_IDENTIFIER "${name}_${kind}" test_list)
     gtest_discover_tests(uptime-ms-test

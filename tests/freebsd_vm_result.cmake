@@ -1,0 +1,35 @@
+# cmake -DLOG=FILE -DCASE=SUITE.NAME -P freebsd_vm_result.cmake: shows what
+# the driver wrote about CASE in LOG, from its start to its verdict, the
+# next one, as it runs one case at a time; and fails if the case failed or
+# never ended.  A skip passes here, and its CTest case tells it by the
+# output, as for the driver's other cases.
+file(READ ${LOG} log)
+string(FIND "${log}" "[ RUN      ] ${CASE}\n" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "The driver in the VM did not run ${CASE} (its output: ${LOG})")
+endif()
+string(SUBSTRING "${log}" ${start} -1 log)
+set(end -1)
+foreach(verdict IN ITEMS "[       OK ] " "[  SKIPPED ] " "[  FAILED  ] ")
+  string(FIND "${log}" "\n${verdict}${CASE}" at)
+  if(at GREATER -1 AND (end EQUAL -1 OR at LESS end))
+    set(end ${at})
+    set(found "${verdict}")
+  endif()
+endforeach()
+string(FIND "${log}" "\n[ RUN      ] " next)
+if(end EQUAL -1 OR (next GREATER -1 AND next LESS end))
+  string(SUBSTRING "${log}" 0 ${next} log)
+  message("${log}")
+  message(FATAL_ERROR "The driver in the VM stopped during ${CASE} (its output: ${LOG})")
+endif()
+# Up to the end of the verdict's line.
+math(EXPR end "${end} + 1")
+string(SUBSTRING "${log}" ${end} -1 rest)
+string(FIND "${rest}" "\n" length)
+math(EXPR length "${end} + ${length}")
+string(SUBSTRING "${log}" 0 ${length} log)
+message("${log}")
+if(found STREQUAL "[  FAILED  ] ")
+  message(FATAL_ERROR "${CASE} failed on FreeBSD")
+endif()

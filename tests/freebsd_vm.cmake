@@ -115,7 +115,7 @@ function(uptime_ms_freebsd_vm_cases name dir programs filter facts labels missin
       file(GENERATE OUTPUT ${include}-${config}.cmake CONTENT "${list_cases}"
         CONDITION $<CONFIG:${config}>)
     endforeach()
-    file(WRITE ${include}.cmake "include([==[${include}-\${CTEST_CONFIGURATION_TYPE}.cmake]==])\n")
+    file(WRITE ${include}.cmake "include(\"${include}-\${CTEST_CONFIGURATION_TYPE}.cmake\")\n")
   else()
     file(GENERATE OUTPUT ${include}-generated.cmake CONTENT "${list_cases}")
     file(WRITE ${include}.cmake "include([==[${include}-generated.cmake]==])\n")

@@ -8,14 +8,14 @@
 # FreeBSD 14 loads 64-bit programs at random addresses, where qemu's
 # software CPU translates their code anew at each start; without that the
 # cases take a fifth of the time, and nothing they check changes.
-file(REMOVE ${LOG})
+file(REMOVE "${LOG}")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env FREEBSD_VM_KENV=kern.elf64.aslr.enable=0
-    ${RUN} -t ${LIMIT} ${DIR} ${SCRIPT}
-  OUTPUT_FILE ${LOG}.new ERROR_VARIABLE errors RESULT_VARIABLE status)
-file(READ ${LOG}.new output)
+    "${RUN}" -t ${LIMIT} "${DIR}" "${SCRIPT}"
+  OUTPUT_FILE "${LOG}.new" ERROR_VARIABLE errors RESULT_VARIABLE status)
+file(READ "${LOG}.new" output)
 message("${output}${errors}")
 if(NOT status MATCHES "^[01]$")
   message(FATAL_ERROR "${RUN} ended with status ${status}")
 endif()
-file(RENAME ${LOG}.new ${LOG})
+file(RENAME "${LOG}.new" "${LOG}")

@@ -6,7 +6,7 @@ if(NOT EXISTS "${driver}")
   add_test(${prefix}uptime-ms-test_NOT_BUILT ${prefix}uptime-ms-test_NOT_BUILT)
   return()
 endif()
-execute_process(COMMAND ${driver} --gtest_list_tests --gtest_filter=${filter}
+execute_process(COMMAND "${driver}" --gtest_list_tests "--gtest_filter=${filter}"
   OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${driver} could not list its cases: ${failed}")
@@ -20,8 +20,8 @@ foreach(line IN LISTS lines)
     set(suite ${CMAKE_MATCH_1})
   elseif(line MATCHES "^  ([^ #]+)")
     set(case ${suite}${CMAKE_MATCH_1})
-    add_test(${prefix}${case} ${cmake} -DLOG=${log} -DCASE=${case} -P ${result})
-    set_tests_properties(${prefix}${case} PROPERTIES FIXTURES_REQUIRED ${fixture}
+    add_test("${prefix}${case}" "${cmake}" "-DLOG=${log}" "-DCASE=${case}" -P "${result}")
+    set_tests_properties("${prefix}${case}" PROPERTIES FIXTURES_REQUIRED "${fixture}"
       LABELS "${labels}" SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
   endif()
 endforeach()

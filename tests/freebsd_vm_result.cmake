@@ -3,7 +3,7 @@
 # next one, as it runs one case at a time; and fails if the case failed or
 # never ended.  A skip passes here, and its CTest case tells it by the
 # output, as for the driver's other cases.
-file(READ ${LOG} log)
+file(READ "${LOG}" log)
 string(FIND "${log}" "[ RUN      ] ${CASE}\n" start)
 if(start EQUAL -1)
   message(FATAL_ERROR "The driver in the VM did not run ${CASE} (its output: ${LOG})")

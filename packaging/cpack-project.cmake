@@ -31,7 +31,7 @@ endif()
 if((CPACK_GENERATOR STREQUAL "DEB" AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE) OR
    (CPACK_GENERATOR STREQUAL "RPM" AND NOT CPACK_RPM_PACKAGE_ARCHITECTURE))
   message(FATAL_ERROR "uptime-ms: no ${CPACK_GENERATOR} architecture is known for the processor "
-    "'${CPACK_UPTIME_MS_PROCESSOR}': add it to the architecture table in packaging/CMakeLists.txt")
+    "'${CPACK_UPTIME_MS_PROCESSOR}': add its row to the machine table in cmake/flavours.cmake")
 endif()
 
 if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_DEBIAN_PACKAGE_SHLIBDEPS)

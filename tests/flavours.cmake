@@ -1,22 +1,10 @@
-# uptime_ms_flavour(NAME ...): the suite's cases for one build flavour.
-#   THIS_BUILD         this build's own program, not a project of its own
-#   TOOLCHAIN FILE     cmake/toolchains/FILE.cmake (default: NAME.cmake), or
-#                      "native" for this build's compiler
-#   SYSTEM NAME        only where the host is this system (Linux, FreeBSD)
-#   EMULATOR PROGRAM   what runs its binaries here (qemu-user)
-#   NOT_RUN_HERE       its binaries are linked but cannot run here
-#   RUNNER freebsd-vm  its binaries run on FreeBSD, in the VM that
-#                      tests/freebsd_vm.cmake boots, with a driver of its own
-#   LINK HOW           static, dynamic, or none (nothing can be linked)
-#   MACHINE EM_NAME    the ELF machine, or host
-#   LONG N, TIME N     widths of long and time_t, or host
-#   LIBC NAME          glibc, musl or freebsd
-#   SYSROOT VARIABLE   the cache variable naming the other system's files
-#   PACKAGE "NAMES"    the Debian packages its toolchain needs
+# uptime_ms_flavour(ROW): the suite's cases for one row of the flavour table
+# in cmake/flavours.cmake, where this system builds it.
 #
-# Every other flavour is the small project tests/flavour, configured and
-# built in tests/flavours/NAME when this tree is configured: that is the
-# check that its toolchain is here.  A flavour that does not build is one
+# The shipped flavour is this build's own program; every other flavour is
+# the small project tests/flavour, configured and built in
+# tests/flavours/NAME when this tree is configured: that is the check that
+# its toolchain is here.  A flavour that does not build is one
 # skipped case quoting the first error, or, with UPTIME_MS_REQUIRE_FLAVOURS,
 # a configure error.  Every build of the suite builds each flavour again, so
 # that it follows every change of the source.
@@ -33,6 +21,7 @@
 # but not in this flavour.
 include_guard()
 include(${CMAKE_CURRENT_LIST_DIR}/freebsd_vm.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/flavours.cmake)
 
 # The driver's sources, each of which a FreeBSD flavour compiles.
 file(GLOB UPTIME_MS_DRIVER_SOURCES CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
@@ -127,14 +116,33 @@ function(uptime_ms_discovered_properties test_list labels fixtures)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
-function(uptime_ms_flavour name)
-  cmake_parse_arguments(PARSE_ARGV 1 flavour "THIS_BUILD;NOT_RUN_HERE"
-    "TOOLCHAIN;SYSTEM;EMULATOR;RUNNER;LINK;MACHINE;LONG;TIME;LIBC;SYSROOT;PACKAGE" "")
-  if(NOT flavour_TOOLCHAIN)
-    set(flavour_TOOLCHAIN ${name})
-  endif()
-  if(flavour_SYSTEM AND NOT flavour_SYSTEM STREQUAL CMAKE_HOST_SYSTEM_NAME)
+function(uptime_ms_flavour row)
+  uptime_ms_table_row("${row}" "${UPTIME_MS_FLAVOUR_COLUMNS}" flavour)
+  set(name ${flavour_name})
+  if(NOT "${flavour_built-on}" MATCHES "^(any|${CMAKE_HOST_SYSTEM_NAME})$")
     return()
+  endif()
+  foreach(column IN ITEMS libc link)
+    if(flavour_${column} STREQUAL "chosen")
+      set(flavour_${column} ${shipped_${column}})
+    endif()
+  endforeach()
+  string(REPLACE "," " " packages "${flavour_packages}")
+  if(packages STREQUAL "-")
+    set(packages "")
+  endif()
+  if(flavour_sysroot STREQUAL "-")
+    set(flavour_sysroot "")
+  endif()
+  # Its kind, which labels its cases.
+  if(flavour_link STREQUAL "none")
+    set(reach compiled-not-linked-here)
+  elseif(flavour_run STREQUAL "no")
+    set(reach linked-not-run-here)
+  elseif(flavour_run MATCHES "^(native|freebsd-vm)$")
+    set(reach ${flavour_run})
+  else()
+    set(reach emulated)
   endif()
   set_property(GLOBAL APPEND PROPERTY UPTIME_MS_FLAVOURS_HERE ${name})
   if(UPTIME_MS_FLAVOURS AND NOT name IN_LIST UPTIME_MS_FLAVOURS)
@@ -144,7 +152,12 @@ function(uptime_ms_flavour name)
   set(missing "")
   set(vm_missing "")
   set(emulator "")
-  if(flavour_THIS_BUILD)
+  set(machine host)
+  set(static OFF)
+  if(flavour_link STREQUAL "static")
+    set(static ON)
+  endif()
+  if(flavour_toolchain STREQUAL "this-build")
     set(program $<TARGET_FILE:uptime-ms>)
     set(standin $<TARGET_FILE:uptime-ms-standin>)
     set(clock_misuse $<TARGET_FILE:uptime-ms-clock-misuse>)
@@ -152,7 +165,6 @@ function(uptime_ms_flavour name)
     set(malloc_standin $<TARGET_FILE:uptime-ms-malloc-standin>)
     set(buffer_probe $<TARGET_FILE:uptime-ms-buffer-probe>)
     set(object $<TARGET_OBJECTS:uptime-ms-main>)
-    set(static ${UPTIME_MS_STATIC})
   else()
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/flavours/${name})
     # Where the flavour puts what the suite checks, one place per
@@ -165,10 +177,6 @@ function(uptime_ms_flavour name)
     set(malloc_standin ${programs}/uptime-ms-malloc-standin)
     set(buffer_probe ${programs}/uptime-ms-buffer-probe)
     set(object ${programs}/uptime-ms.o)
-    set(static OFF)
-    if(flavour_LINK STREQUAL "static")
-      set(static ON)
-    endif()
 
     # The flavour's settings, as an initial cache, so that lists and
     # flags pass as they are.
@@ -187,47 +195,58 @@ function(uptime_ms_flavour name)
     else()
       setting(CMAKE_BUILD_TYPE "${CMAKE_BUILD_TYPE}")
     endif()
-    if(flavour_TOOLCHAIN STREQUAL "native")
+    if(flavour_toolchain STREQUAL "native")
       setting(CMAKE_CXX_COMPILER "${CMAKE_CXX_COMPILER}")
       foreach(config IN ITEMS "" _DEBUG _RELEASE _RELWITHDEBINFO _MINSIZEREL)
         setting(CMAKE_CXX_FLAGS${config} "${CMAKE_CXX_FLAGS${config}}")
         setting(CMAKE_EXE_LINKER_FLAGS${config} "${CMAKE_EXE_LINKER_FLAGS${config}}")
       endforeach()
     else()
-      setting(CMAKE_TOOLCHAIN_FILE ${PROJECT_SOURCE_DIR}/cmake/toolchains/${flavour_TOOLCHAIN}.cmake)
+      setting(CMAKE_TOOLCHAIN_FILE ${PROJECT_SOURCE_DIR}/cmake/toolchains/${flavour_toolchain}.cmake)
       setting(UPTIME_MS_COMPILER_ID ${CMAKE_CXX_COMPILER_ID})
     endif()
-    if(flavour_LINK STREQUAL "none")
+    if(flavour_link STREQUAL "none")
       # Nothing to link against: even CMake's own checks only compile.
       setting(UPTIME_MS_COMPILE_ONLY ON)
       setting(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
     endif()
-    if(flavour_SYSROOT)
-      if(NOT IS_DIRECTORY "${${flavour_SYSROOT}}/usr/include")
-        set(missing "${flavour_SYSROOT} names no FreeBSD headers and libraries (the presets take them from ../shared)")
+    if(flavour_sysroot)
+      if(NOT IS_DIRECTORY "${${flavour_sysroot}}/usr/include")
+        set(missing "${flavour_sysroot} names no FreeBSD headers and libraries (the presets take them from ../shared)")
       endif()
-      setting(UPTIME_MS_SYSROOT "${${flavour_SYSROOT}}")
+      setting(UPTIME_MS_SYSROOT "${${flavour_sysroot}}")
       # What only another system has, the driver's sources included, must
       # at least compile for it.
       setting(UPTIME_MS_GTEST_INCLUDE "${UPTIME_MS_GTEST_INCLUDE}")
       setting(UPTIME_MS_DRIVER_SOURCES "${UPTIME_MS_DRIVER_SOURCES}")
+      setting(UPTIME_MS_DRIVER_INCLUDE "${UPTIME_MS_DRIVER_INCLUDE}")
     endif()
-    if(flavour_RUNNER STREQUAL "freebsd-vm")
+    if(reach STREQUAL "freebsd-vm")
       setting(UPTIME_MS_GTEST_SOURCE "${UPTIME_MS_GTEST_SOURCE}")
       uptime_ms_freebsd_vm_driver_sources(linked)
       setting(UPTIME_MS_DRIVER_LINKED "${linked}")
       uptime_ms_freebsd_vm_missing(vm_missing)
     endif()
-    if(flavour_EMULATOR)
-      find_program(UPTIME_MS_EMULATOR_${name} ${flavour_EMULATOR})
+    if(reach STREQUAL "emulated")
+      find_program(UPTIME_MS_EMULATOR_${name} ${flavour_run})
       set(emulator ${UPTIME_MS_EMULATOR_${name}})
       if(NOT emulator)
-        uptime_ms_install_hint("${flavour_PACKAGE}" hint)
-        set(missing "${flavour_EMULATOR} is not installed${hint}")
+        uptime_ms_install_hint("${packages}" hint)
+        set(missing "${flavour_run} is not installed${hint}")
       endif()
     endif()
     if(NOT missing)
-      uptime_ms_flavour_project(${name} ${dir} "${settings}" "${flavour_PACKAGE}" missing)
+      uptime_ms_flavour_project(${name} ${dir} "${settings}" "${packages}" missing)
+    endif()
+    if(NOT missing AND NOT flavour_toolchain STREQUAL "native")
+      # Its machine is the processor its toolchain file names.
+      file(READ ${dir}/processor processor)
+      uptime_ms_machine("${processor}" machine)
+      if(NOT machine_elf)
+        message(FATAL_ERROR "The ${name} flavour is built for the processor '${processor}', "
+          "which the machine table lacks: add its row to cmake/flavours.cmake")
+      endif()
+      set(machine ${machine_elf})
     endif()
   endif()
 
@@ -245,7 +264,7 @@ function(uptime_ms_flavour name)
   endif()
   message(STATUS "Testing the ${name} flavour")
 
-  if(NOT flavour_THIS_BUILD)
+  if(NOT flavour_toolchain STREQUAL "this-build")
     # A make that runs make in a recipe would share its job slots only
     # through a rule CMake cannot write here; without the parent's flags the
     # flavour builds one job at a time, beside the others, and says nothing.
@@ -255,7 +274,7 @@ function(uptime_ms_flavour name)
       COMMENT "Building the ${name} flavour"
       VERBATIM)
     add_dependencies(uptime-ms-test uptime-ms-flavour-${name})
-    if(flavour_SYSROOT)
+    if(flavour_sysroot)
       foreach(source IN LISTS UPTIME_MS_DRIVER_SOURCES)
         get_filename_component(stem ${source} NAME_WE)
         add_test(NAME ${name}.compiles.${source}
@@ -269,31 +288,19 @@ function(uptime_ms_flavour name)
 
   # The built-files cases are the suites Built/Binary (a flavour's program
   # and stand-in) and Object (its object file); the rest run programs.
-  if(flavour_LINK STREQUAL "none")
-    set(reach compiled-not-linked-here)
+  set(built_filter "Built/*:Object.*")
+  if(reach STREQUAL "compiled-not-linked-here")
     set(built_filter "Object.*")
-  elseif(flavour_NOT_RUN_HERE)
-    set(reach linked-not-run-here)
-    set(built_filter "Built/*:Object.*")
-  elseif(flavour_RUNNER)
-    set(reach ${flavour_RUNNER})
-    set(built_filter "Built/*:Object.*")
-  else()
-    set(reach native)
-    if(emulator)
-      set(reach emulated)
-    endif()
-    set(built_filter "Built/*:Object.*")
   endif()
   set(labels ${name} ${reach})
-  if(UPTIME_MS_SANITIZERS AND NOT flavour_THIS_BUILD)
+  if(UPTIME_MS_SANITIZERS AND NOT flavour_toolchain STREQUAL "this-build")
     list(APPEND labels unsanitized)
   endif()
   set(facts --program=${program} --standin=${standin} --clock-misuse=${clock_misuse}
     --argv-report=${argv_report} --malloc-standin=${malloc_standin}
-    --buffer-probe=${buffer_probe} --object=${object} --emulator=${emulator} --machine=${flavour_MACHINE}
-    --self=$<TARGET_FILE:uptime-ms-test> --long-bits=${flavour_LONG} --time-bits=${flavour_TIME}
-    --libc=${flavour_LIBC} --static=$<BOOL:${static}>
+    --buffer-probe=${buffer_probe} --object=${object} --emulator=${emulator} --machine=${machine}
+    --self=$<TARGET_FILE:uptime-ms-test> --long-bits=${flavour_long} --time-bits=${flavour_time}
+    --libc=${flavour_libc} --static=$<BOOL:${static}>
     --require-locales=$<BOOL:${UPTIME_MS_REQUIRE_LOCALES}>)
   set(behaviour_filter "-Built/*:Object.*")
   set(kinds built-files)

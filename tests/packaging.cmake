@@ -72,7 +72,8 @@ endforeach()
 
 # The packages of this build, of a fresh build for another processor and of
 # a fresh dynamic one, each made and unpacked once by a fixture for the
-# cases that read them.
+# cases that read them.  The other processor is the i386 flavour's.
+uptime_ms_flavour_named(i386 i386)
 set(tools --dpkg-deb=${UPTIME_MS_TOOL_dpkg_deb} --rpm=${UPTIME_MS_TOOL_rpm})
 foreach(set IN ITEMS shipped i386 dynamic)
   set(where
@@ -88,7 +89,7 @@ foreach(set IN ITEMS shipped i386 dynamic)
   endif()
   if(set STREQUAL "i386")
     list(APPEND where UPTIME_MS_LIBC=system
-      UPTIME_MS_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/i386.cmake)
+      UPTIME_MS_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/${i386_toolchain}.cmake)
   elseif(set STREQUAL "dynamic")
     list(APPEND where UPTIME_MS_LIBC=system UPTIME_MS_FRESH_OPTIONS=-DUPTIME_MS_STATIC=OFF)
   endif()
@@ -104,7 +105,7 @@ foreach(set IN ITEMS shipped i386)
     set(libc ${shipped_libc})
   else()
     set(built ${packages}/i386-tree/uptime-ms)
-    set(libc glibc)
+    set(libc ${i386_libc})
   endif()
   gtest_discover_tests(uptime-ms-package-test
     TEST_PREFIX package.${set}.

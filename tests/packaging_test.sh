@@ -425,7 +425,7 @@ check_unlisted_processor() {
 	if pack "$scratch/unlisted" "$scratch/packages"; then
 		fail "cpack made packages for an unlisted processor"
 	fi
-	grep -q "riscv64" "$(log_of "$scratch/unlisted")" || fail "cpack did not name the processor"
+	grep -q "'vax'" "$(log_of "$scratch/unlisted")" || fail "cpack did not name the processor"
 	! ls "$scratch/packages"/*.deb "$scratch/packages"/*.rpm >/dev/null 2>&1 ||
 		fail "a package was made all the same"
 }

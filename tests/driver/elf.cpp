@@ -417,19 +417,6 @@ c_libraries()
 	return table;
 }
 
-const std::vector<Machine> &
-machines()
-{
-	static const std::vector<Machine> table = {
-	    {"EM_X86_64", EM_X86_64, 64, "amd64", "x86_64"},
-	    {"EM_386", EM_386, 32, "i386", "i686"},
-	    {"EM_AARCH64", EM_AARCH64, 64, "arm64", "aarch64"},
-	    {"EM_ARM", EM_ARM, 32, "armhf", "armv7hl"},
-	    {"EM_S390", EM_S390, 64, "s390x", "s390x"},
-	};
-	return table;
-}
-
 } // namespace
 
 ElfFacts
@@ -460,21 +447,4 @@ c_library_of(const ElfFacts &facts)
 		        facts.abi_notes.contains(library.abi_note);
 	    });
 	return marked != c_libraries().end() ? marked->name : "musl";
-}
-
-const Machine &
-machine_named(const std::string &name)
-{
-	return entry_where(
-	    machines(), [&name](const Machine &m) { return name == m.name; },
-	    "ELF machine " + name);
-}
-
-const Machine &
-machine_numbered(unsigned number)
-{
-	return entry_where(
-	    machines(),
-	    [number](const Machine &m) { return number == m.number; },
-	    "ELF machine " + std::to_string(number));
 }

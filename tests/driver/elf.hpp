@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 //
 // What a built file is, read through <elf.h>'s structures in the file's own
-// byte order: the one reader for every check that asks, with the tables of
-// the C libraries and machines those checks name.
+// byte order: the one reader for every check that asks, with the table of
+// the C libraries those checks name.
 #pragma once
 
 #include <map>
@@ -44,16 +44,3 @@ struct CLibrary {
 const CLibrary &c_library_named(const std::string &name);
 // Which library a linked binary carries the marks of.
 std::string c_library_of(const ElfFacts &facts);
-
-// An ELF machine, its ELF class, and the architecture packages built for it
-// name.
-struct Machine {
-	const char *name;
-	unsigned number;
-	int elf_class;
-	const char *debian;
-	const char *rpm;
-};
-
-const Machine &machine_named(const std::string &name);
-const Machine &machine_numbered(unsigned number);

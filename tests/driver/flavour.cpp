@@ -14,6 +14,7 @@
 //   --require-locales=0|1  1 when a missing locale fails a case
 #include "flavour.hpp"
 #include "elf.hpp"
+#include "machines.hpp"
 #include "options.hpp"
 
 #include <time.h>

@@ -14,6 +14,7 @@
 #include "cases.hpp"
 #include "elf.hpp"
 #include "launch.hpp"
+#include "machines.hpp"
 #include "options.hpp"
 
 #include <algorithm>

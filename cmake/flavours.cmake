@@ -22,6 +22,7 @@ set(UPTIME_MS_MACHINES
   "EM_AARCH64  64     arm64    aarch64  aarch64 arm64"
   "EM_ARM      32     armhf    armv7hl  armv7l"
   "EM_S390     64     s390x    s390x    s390x"
+  "EM_RISCV    64     riscv64  riscv64  riscv64"
 )
 
 # The flavours, one row each:
@@ -51,10 +52,11 @@ set(UPTIME_MS_FLAVOUR_TABLE
   "i386          Linux    i386          static  native       32   32   glibc   -                               g++-i686-linux-gnu"
   "i386-time64   Linux    i386-time64   static  native       32   64   glibc   -                               g++-i686-linux-gnu"
   # Other processors: 64-bit ARM, 32-bit ARM with a 32-bit time_t, a
-  # big-endian one.
+  # big-endian one and RISC-V.
   "aarch64       Linux    aarch64       static  qemu-aarch64 64   64   glibc   -                               g++-aarch64-linux-gnu,qemu-user"
   "armhf         Linux    armhf         static  qemu-arm     32   32   glibc   -                               g++-arm-linux-gnueabihf,qemu-user"
   "s390x         Linux    s390x         static  qemu-s390x   64   64   glibc   -                               g++-s390x-linux-gnu,qemu-user"
+  "riscv64       Linux    riscv64       static  qemu-riscv64 64   64   glibc   -                               g++-riscv64-linux-gnu,qemu-user"
   # FreeBSD, against its own headers and libraries: amd64 and i386 linked
   # and run on FreeBSD, in a VM; arm64, which has no VM here, linked.
   "freebsd-amd64 Linux    freebsd-amd64 dynamic freebsd-vm   64   64   freebsd UPTIME_MS_FREEBSD_SYSROOT       clang,lld"

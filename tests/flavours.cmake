@@ -23,6 +23,10 @@ include_guard()
 include(${CMAKE_CURRENT_LIST_DIR}/freebsd_vm.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/flavours.cmake)
 
+# How a flavour's programs are checked here, which labels its cases and which
+# UPTIME_MS_FLAVOURS may name instead of the flavours of that kind.
+set(UPTIME_MS_FLAVOUR_KINDS native emulated freebsd-vm linked-not-run-here compiled-not-linked-here)
+
 # The driver's sources, each of which a FreeBSD flavour compiles.
 file(GLOB UPTIME_MS_DRIVER_SOURCES CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
   ${CMAKE_CURRENT_LIST_DIR}/driver/*.cpp)
@@ -134,7 +138,7 @@ function(uptime_ms_flavour row)
   if(flavour_sysroot STREQUAL "-")
     set(flavour_sysroot "")
   endif()
-  # Its kind, which labels its cases.
+  # Its kind, one of UPTIME_MS_FLAVOUR_KINDS.
   if(flavour_link STREQUAL "none")
     set(reach compiled-not-linked-here)
   elseif(flavour_run STREQUAL "no")
@@ -145,9 +149,11 @@ function(uptime_ms_flavour row)
     set(reach emulated)
   endif()
   set_property(GLOBAL APPEND PROPERTY UPTIME_MS_FLAVOURS_HERE ${name})
-  if(UPTIME_MS_FLAVOURS AND NOT name IN_LIST UPTIME_MS_FLAVOURS)
+  if(UPTIME_MS_FLAVOURS AND NOT name IN_LIST UPTIME_MS_FLAVOURS
+     AND NOT reach IN_LIST UPTIME_MS_FLAVOURS)
     return()
   endif()
+  set_property(GLOBAL APPEND PROPERTY UPTIME_MS_FLAVOURS_CHOSEN ${name})
 
   set(missing "")
   set(vm_missing "")

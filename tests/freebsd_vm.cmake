@@ -58,6 +58,26 @@ function(uptime_ms_freebsd_vm_driver_sources out)
   set(${out} "${sources}" PARENT_SCOPE)
 endfunction()
 
+# The case TEST boots FreeBSD, runs SCRIPT there in a copy of DIR, and
+# keeps what it wrote in LOG, for the cases that read it.  A SCRIPT that
+# hangs is stopped by the VM's own limit, so that what it wrote until then
+# is seen.
+function(uptime_ms_freebsd_vm_boot test dir script log)
+  add_test(NAME ${test}
+    COMMAND ${CMAKE_COMMAND} -DRUN=${UPTIME_MS_FREEBSD_VM}/run -DDIR=${dir}
+      -DSCRIPT=${script} -DLOG=${log} -DLIMIT=600
+      -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/freebsd_vm_boot.cmake)
+  set_tests_properties(${test} PROPERTIES TIMEOUT 660)
+endfunction()
+
+# The case TEST shows what the script LOG is from wrote about its case
+# CASE, and fails with it.
+function(uptime_ms_freebsd_vm_result test log case)
+  add_test(NAME ${test}
+    COMMAND ${CMAKE_COMMAND} -DLOG=${log} -DCASE=${case}
+      -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/freebsd_vm_result.cmake)
+endfunction()
+
 # The cases of flavour NAME, built in DIR, whose programs are in PROGRAMS:
 # the driver's cases FILTER names, given FACTS, with LABELS; or, where
 # MISSING says what is missing, one skipped case that says so.
@@ -85,14 +105,9 @@ function(uptime_ms_freebsd_vm_cases name dir programs filter facts labels missin
     COMMAND ${CMAKE_COMMAND} --build ${dir} --config $<CONFIG> --target uptime-ms-test)
   set_tests_properties(${name}.links.uptime-ms-test PROPERTIES
     TIMEOUT 300 RESOURCE_LOCK flavour-${name} FIXTURES_SETUP ${name}-driver)
-  # A driver that hangs is stopped by run's own limit, so that what it
-  # wrote until then is seen.
-  add_test(NAME ${name}.runs.uptime-ms-test
-    COMMAND ${CMAKE_COMMAND} -DRUN=${UPTIME_MS_FREEBSD_VM}/run -DDIR=${programs}
-      -DSCRIPT=${base}.sh -DLOG=${base}.log -DLIMIT=600
-      -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/freebsd_vm_boot.cmake)
+  uptime_ms_freebsd_vm_boot(${name}.runs.uptime-ms-test ${programs} ${base}.sh ${base}.log)
   set_tests_properties(${name}.runs.uptime-ms-test PROPERTIES
-    TIMEOUT 660 FIXTURES_REQUIRED ${name}-driver FIXTURES_SETUP ${name}-vm)
+    FIXTURES_REQUIRED ${name}-driver FIXTURES_SETUP ${name}-vm)
   set_property(TEST ${name}.links.uptime-ms-test ${name}.runs.uptime-ms-test
     PROPERTY LABELS ${labels})
 

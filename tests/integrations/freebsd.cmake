@@ -1,0 +1,49 @@
+# The integrations on FreeBSD, with the freebsd-i386 flavour's VM (see
+# tests/freebsd_vm.cmake): the tree built afresh for FreeBSD i386, as its
+# port builds it, and installed into /usr/local there
+# (integration.freebsd.install); one boot that runs each integration under
+# FreeBSD's sh (freebsd_vm.sh, integration.freebsd.runs); and a case for
+# each, integration.SYSTEM.on_freebsd, that reads its part.
+if(NOT CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux" OR
+   (UPTIME_MS_FLAVOURS AND NOT "freebsd-i386" IN_LIST UPTIME_MS_FLAVOURS))
+  return()
+endif()
+set(systems nagios munin prometheus collectd zabbix monit)
+set(missing "")
+if(NOT IS_DIRECTORY "${UPTIME_MS_FREEBSD_SYSROOT}/usr/include")
+  set(missing "UPTIME_MS_FREEBSD_SYSROOT names no FreeBSD headers and libraries (the presets take them from ../shared)")
+else()
+  uptime_ms_freebsd_vm_missing(missing)
+endif()
+if(missing)
+  add_test(NAME integration.freebsd COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${missing}")
+  set_tests_properties(integration.freebsd PROPERTIES
+    SKIP_REGULAR_EXPRESSION "^skipped:" LABELS "integration;freebsd-vm;${systems}")
+  return()
+endif()
+
+set(dir ${CMAKE_CURRENT_BINARY_DIR}/freebsd)
+get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+set(generator ${CMAKE_GENERATOR})
+if(multi_config)
+  string(REPLACE " Multi-Config" "" generator "${generator}")
+endif()
+add_test(NAME integration.freebsd.install
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBUILD=${dir}/build
+    -DPAYLOAD=${dir}/payload -DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/freebsd-i386.cmake
+    -DSYSROOT=${UPTIME_MS_FREEBSD_SYSROOT} -DGENERATOR=${generator}
+    -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM} -DSTANDIN=${CMAKE_CURRENT_SOURCE_DIR}/standin.sh
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/freebsd_install.cmake)
+set_tests_properties(integration.freebsd.install PROPERTIES
+  TIMEOUT 300 FIXTURES_SETUP integration-freebsd-install)
+uptime_ms_freebsd_vm_boot(integration.freebsd.runs ${dir}/payload
+  ${CMAKE_CURRENT_SOURCE_DIR}/freebsd_vm.sh ${dir}/runs.log)
+set_tests_properties(integration.freebsd.runs PROPERTIES
+  FIXTURES_REQUIRED integration-freebsd-install FIXTURES_SETUP integration-freebsd)
+set_property(TEST integration.freebsd.install integration.freebsd.runs
+  PROPERTY LABELS integration freebsd-vm)
+foreach(system IN LISTS systems)
+  uptime_ms_freebsd_vm_result(integration.${system}.on_freebsd ${dir}/runs.log ${system})
+  set_tests_properties(integration.${system}.on_freebsd PROPERTIES
+    FIXTURES_REQUIRED integration-freebsd LABELS "integration;freebsd-vm;${system}")
+endforeach()

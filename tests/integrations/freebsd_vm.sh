@@ -1,0 +1,196 @@
+#!/bin/sh
+# Run under FreeBSD's sh in its VM by integration.freebsd.runs, in /t: a build
+# for FreeBSD, staged in root/ as the port installs it, goes into /usr/local,
+# and each integration runs as its consumer runs it, with FreeBSD's sh,
+# timeout, sleep and grep.  No consumer is installed there: each check takes
+# from the installed file what its consumer would.  A check's output comes
+# between the lines GoogleTest prints around a case, which
+# tests/freebsd_vm_result.cmake reads for that check's own CTest case.
+set -u
+prefix=/usr/local
+program=$prefix/bin/uptime-ms
+cp -R root/usr/local/. "$prefix/" || exit 1
+cp "$program" /tmp/uptime-ms || exit 1
+
+fail() {
+	echo "FAIL: $*"
+	exit 1
+}
+
+reading() {
+	ms=$(/tmp/uptime-ms) || fail "uptime-ms failed"
+	case $ms in '' | 0* | *[!0-9]*) fail "uptime-ms printed '$ms'" ;; esac
+	echo "$ms"
+}
+
+# VALUE lies between the readings BEFORE and AFTER, all in the same unit.
+between() {
+	case $1 in '' | *[!0-9]*) fail "$4: '$1' is not a figure" ;; esac
+	if [ "$1" -lt "$2" ] || [ "$1" -gt "$3" ]; then
+		fail "$4: $1 is not between $2 and $3"
+	fi
+}
+
+# Runs COMMAND..., which must exit with STATUS, print what matches PATTERN
+# and nothing on standard error; sets out to what it printed.
+expect() {
+	want_status=$1 want_out=$2
+	shift 2
+	out=$("$@" 2>/tmp/err)
+	status=$?
+	# shellcheck disable=SC2254 # want_out is a pattern
+	case $status:$out in
+	"$want_status:"$want_out) ;;
+	*) fail "$*: status $status, '$out'; not $want_status, '$want_out'" ;;
+	esac
+	[ ! -s /tmp/err ] || fail "$*: wrote on standard error: $(cat /tmp/err)"
+}
+
+# uptime-ms replaced by the stand-in, printing $1 with status $2, or by
+# what $1 names.
+standin() {
+	{ cp standin.sh "$program" && chmod 755 "$program"; } || fail "cannot replace $program"
+	STANDIN_OUTPUT=$1 STANDIN_STATUS=$2 STANDIN_SIGNAL=${3-}
+	export STANDIN_OUTPUT STANDIN_STATUS STANDIN_SIGNAL
+}
+
+nagios() {
+	plugin=$prefix/libexec/nagios/check_uptime_ms
+	before=$(reading)
+	expect 0 "UPTIME OK - up * | 'uptime'=[1-9]*s;;;0;" "$plugin"
+	after=$(reading)
+	value=${out##*"'uptime'="}
+	between "${value%%s*}" $((before / 1000)) $((after / 1000)) "the plugin's uptime"
+	standin 86400000 0
+	expect 1 "UPTIME WARNING - up 1d 00:00:00 | 'uptime'=86400s;86399;;0;" "$plugin" -w 86399
+	standin 0000 0
+	expect 3 'UPTIME UNKNOWN - uptime-ms gave no uptime' "$plugin"
+	# FreeBSD's timeout(1) bounds an uptime-ms that does not answer, and
+	# leaves nothing of it running.
+	printf '%s\n' '#!/bin/sh' 'echo "$$" >/tmp/hung.pid' 'exec sleep 30' >"$program"
+	chmod 755 "$program"
+	expect 3 'UPTIME UNKNOWN - uptime-ms timed out after 1 seconds' "$plugin" -t 1
+	read -r pid </tmp/hung.pid || fail "the hung uptime-ms did not run"
+	! kill -0 "$pid" 2>/dev/null || fail "the hung uptime-ms still runs after -t 1"
+}
+
+munin() {
+	plugin=$prefix/share/munin/plugins/uptime_ms
+	expect 0 '*uptime.type GAUGE*' "$plugin" config
+	expect 0 yes "$plugin" autoconf
+	before=$(reading)
+	expect 0 'uptime.value [1-9]*' "$plugin"
+	after=$(reading)
+	between "${out#uptime.value }" $((before / 1000)) $((after / 1000)) "the fetched uptime"
+	standin 0000 0
+	expect 0 'uptime.value U' "$plugin"
+	expect 0 'no (*)' "$plugin" autoconf
+}
+
+# The crontab line as the operator turns it on, run by sh as cron runs it,
+# writes where FreeBSD's node_exporter reads, which its rc script makes.
+prometheus() {
+	crontab=$prefix/etc/cron.d/uptime-ms
+	textfile=/var/tmp/node_exporter
+	mkdir -p "$textfile"
+	line=$(sed -n 's/^#\([^ ]\)/\1/p' "$crontab")
+	[ -n "$line" ] || fail "no line to turn on in $crontab"
+	set -f
+	# shellcheck disable=SC2086 # the fields of the line
+	set -- $line
+	set +f
+	[ "$6" = root ] || fail "the line does not run as root: $line"
+	shift 6
+	command=$*
+	before=$(reading)
+	expect 0 '' sh -c "$command"
+	after=$(reading)
+	file=$textfile/uptime_ms.prom
+	[ -f "$file" ] || fail "$command wrote no $file"
+	{
+		read -r help && read -r type && read -r sample && ! read -r _
+	} <"$file" || fail "$file is not three lines: $(cat "$file")"
+	case $help:$type in
+	'# HELP system_uptime_seconds '*':# TYPE system_uptime_seconds gauge') ;;
+	*) fail "$file: $help $type" ;;
+	esac
+	between "${sample#system_uptime_seconds }" $((before / 1000)) $((after / 1000)) "$file's sample"
+	standin 0000 0
+	expect 1 '' sh -c "$command"
+	! grep -q '^system_uptime_seconds' "$file" || fail "a sample after uptime-ms printed 0000: $(cat "$file")"
+}
+
+# The exec plugin's program as the installed configuration names it, with
+# the environment collectd gives it; a fraction of a second between values
+# is FreeBSD's sleep's.
+collectd() {
+	conf=$prefix/etc/collectd/collectd.conf.d/uptime-ms.conf
+	exec=$(sed -n 's/^#[[:space:]]*Exec "nobody" "\(.*\)"$/\1/p' "$conf")
+	[ -x "$exec" ] || fail "$conf names no program: $(cat "$conf")"
+	COLLECTD_HOSTNAME=freebsd COLLECTD_INTERVAL=0.500
+	export COLLECTD_HOSTNAME COLLECTD_INTERVAL
+	before=$(reading)
+	lines=$("$exec" | head -n 2)
+	after=$(reading)
+	putval='PUTVAL "freebsd/uptime_ms/gauge-uptime" interval=0.500 N:'
+	case $lines in
+	"$putval"[1-9]*"
+$putval"[1-9]*) ;;
+	*) fail "not two values: $lines" ;;
+	esac
+	first=${lines%%"
+"*}
+	between "${first#"$putval"}" $((before / 1000)) $((after / 1000)) "the first value"
+	between "${lines##*N:}" $((before / 1000)) $((after / 1000)) "the second value"
+	standin 0000 0
+	# shellcheck disable=SC2016 # the inner shell's $1
+	expect 0 "${putval}U" sh -c '"$1" | head -n 1' sh "$exec"
+}
+
+# The item's command, run by sh -c as each agent runs it: the value is what
+# it writes, on standard output and error alike, whatever its status.
+zabbix() {
+	for agent in zabbix_agentd.conf.d zabbix_agent2.d; do
+		conf=$prefix/etc/zabbix/$agent/uptime-ms.conf
+		command=$(sed -n 's/^UserParameter=system\.uptime\.ms,//p' "$conf")
+		[ -n "$command" ] || fail "$conf has no system.uptime.ms: $(cat "$conf")"
+		cp /tmp/uptime-ms "$program"
+		before=$(reading)
+		value=$(sh -c "$command" 2>&1)
+		after=$(reading)
+		between "$value" "$before" "$after" "$agent's item"
+		for row in 0000:0: 5000000:1: 5000000:0:SEGV; do
+			IFS=: read -r output status signal <<EOF_ROW
+$row
+EOF_ROW
+			standin "$output" "$status" "$signal"
+			value=$(sh -c "$command" 2>&1)
+			[ -z "$value" ] || fail "$agent's item gave '$value' for uptime-ms printing $row"
+		done
+	done
+}
+
+# The program the check names, and its content test as a regular
+# expression, which FreeBSD's grep -E reads as Monit's does.
+monit() {
+	conf=$prefix/etc/monit/conf-available/uptime-ms
+	path=$(sed -n 's/^check program uptime-ms with path "\(.*\)"$/\1/p' "$conf")
+	regex=$(sed -n 's/^[[:space:]]*if content != "\(.*\)" then alert$/\1/p' "$conf")
+	{ [ -x "$path" ] && [ -n "$regex" ]; } || fail "$conf names no program or content test: $(cat "$conf")"
+	expect 0 '[1-9]*' "$path"
+	printf '%s' "$out" | grep -Eq "$regex" || fail "'$out' fails the content test $regex"
+	standin 0000 0
+	expect 0 0000 "$path"
+	! printf '%s' "$out" | grep -Eq "$regex" || fail "'$out' passes the content test $regex"
+}
+
+# Each check in a shell of its own, the real uptime-ms installed.
+for check in nagios munin prometheus collectd zabbix monit; do
+	cp /tmp/uptime-ms "$program"
+	echo "[ RUN      ] $check"
+	if ("$check") 2>&1; then
+		echo "[       OK ] $check"
+	else
+		echo "[  FAILED  ] $check"
+	fi
+done

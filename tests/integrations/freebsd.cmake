@@ -4,8 +4,8 @@
 # (integration.freebsd.install); one boot that runs each integration under
 # FreeBSD's sh (freebsd_vm.sh, integration.freebsd.runs); and a case for
 # each, integration.SYSTEM.on_freebsd, that reads its part.
-if(NOT CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux" OR
-   (UPTIME_MS_FLAVOURS AND NOT "freebsd-i386" IN_LIST UPTIME_MS_FLAVOURS))
+get_property(chosen GLOBAL PROPERTY UPTIME_MS_FLAVOURS_CHOSEN)
+if(NOT "freebsd-i386" IN_LIST chosen)
   return()
 endif()
 set(systems nagios munin prometheus collectd zabbix monit)

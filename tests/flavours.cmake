@@ -12,7 +12,8 @@
 # The builder's flags (CXXFLAGS, LDFLAGS, CMAKE_CXX_FLAGS and the like) are
 # meant for the builder's compiler and system: they reach the native flavour
 # and no other.  A cross or FreeBSD flavour builds with its toolchain's flags
-# and CMake's for the build type, which is what it names.
+# and CMake's for the build type, which is what it names: every toolchain
+# file drops the builder's (cmake/toolchains/own-flags.cmake).
 #
 # Which of the driver's cases apply is the filter its kind of flavour gets,
 # and the case's labels say the rest: the flavour's name, behaviour or
@@ -72,10 +73,11 @@ function(uptime_ms_flavour_project name dir settings packages missing_var)
     endif()
   endif()
   file(WRITE ${stamp}.new "${settings}")
-  # The flags a flavour gets are in its settings: none from the environment
-  # this tree was configured in.
+  # The flags a flavour gets are in its settings or its toolchain file
+  # (cmake/toolchains/own-flags.cmake); make's are for the make that runs
+  # this, not the flavour's.
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env --unset=CXXFLAGS --unset=LDFLAGS --unset=MAKEFLAGS
+    COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS
       ${CMAKE_COMMAND} --fresh -S ${CMAKE_CURRENT_SOURCE_DIR}/flavour -B ${dir}
         -G ${CMAKE_GENERATOR} -C ${stamp}.new
     RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)

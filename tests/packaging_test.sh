@@ -117,9 +117,6 @@ fresh_build() {
 	shift
 	UPTIME_MS_CONFIG=Release
 	if [ -n "${UPTIME_MS_TOOLCHAIN_FILE-}" ]; then
-		# The builder's flags are for the builder's compiler and system,
-		# not another's, as for the suite's flavours.
-		unset CXXFLAGS LDFLAGS
 		set -- -DCMAKE_TOOLCHAIN_FILE="$UPTIME_MS_TOOLCHAIN_FILE" \
 		    -DUPTIME_MS_NATIVE_COMPILER="$UPTIME_MS_CXX_COMPILER" "$@"
 	else

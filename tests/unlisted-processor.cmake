@@ -1,6 +1,7 @@
 # Test-only toolchain: this machine's own compiler, as for a processor that
 # the machine table of cmake/flavours.cmake lacks, and will: no Linux runs
 # on a VAX any more.
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/toolchains/own-flags.cmake)
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR vax)
 set(CMAKE_CXX_COMPILER ${UPTIME_MS_NATIVE_COMPILER})

@@ -2,6 +2,7 @@
 # CMAKE_SYSTEM_PROCESSOR first: clang, on FreeBSD itself, or on another system
 # with lld against UPTIME_MS_SYSROOT, a copy of FreeBSD's /usr/include and
 # libraries.  C as well as C++: GoogleTest's project looks for threads in C.
+include(${CMAKE_CURRENT_LIST_DIR}/own-flags.cmake)
 set(CMAKE_SYSTEM_NAME FreeBSD)
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)

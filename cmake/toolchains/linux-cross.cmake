@@ -2,6 +2,7 @@
 # CMAKE_SYSTEM_PROCESSOR first.  Debian's cross compiler by default; with
 # UPTIME_MS_COMPILER_ID=Clang, clang for the same triple, which finds that
 # cross compiler's headers and libraries itself.
+include(${CMAKE_CURRENT_LIST_DIR}/own-flags.cmake)
 set(CMAKE_SYSTEM_NAME Linux)
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES UPTIME_MS_COMPILER_ID)
 if(UPTIME_MS_COMPILER_ID STREQUAL "Clang")

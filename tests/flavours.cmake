@@ -166,25 +166,12 @@ function(uptime_ms_flavour row)
     set(static ON)
   endif()
   if(flavour_toolchain STREQUAL "this-build")
-    set(program $<TARGET_FILE:uptime-ms>)
-    set(standin $<TARGET_FILE:uptime-ms-standin>)
-    set(clock_misuse $<TARGET_FILE:uptime-ms-clock-misuse>)
-    set(argv_report $<TARGET_FILE:uptime-ms-argv-report>)
-    set(malloc_standin $<TARGET_FILE:uptime-ms-malloc-standin>)
-    set(buffer_probe $<TARGET_FILE:uptime-ms-buffer-probe>)
-    set(object $<TARGET_OBJECTS:uptime-ms-main>)
+    set(programs ${UPTIME_MS_PROGRAMS_DIR})
   else()
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/flavours/${name})
     # Where the flavour puts what the suite checks, one place per
     # configuration.
     set(programs ${dir}/programs/$<CONFIG>)
-    set(program ${programs}/uptime-ms)
-    set(standin ${programs}/uptime-ms-standin)
-    set(clock_misuse ${programs}/uptime-ms-clock-misuse)
-    set(argv_report ${programs}/uptime-ms-argv-report)
-    set(malloc_standin ${programs}/uptime-ms-malloc-standin)
-    set(buffer_probe ${programs}/uptime-ms-buffer-probe)
-    set(object ${programs}/uptime-ms.o)
 
     # The flavour's settings, as an initial cache, so that lists and
     # flags pass as they are.
@@ -304,9 +291,7 @@ function(uptime_ms_flavour row)
   if(UPTIME_MS_SANITIZERS AND NOT flavour_toolchain STREQUAL "this-build")
     list(APPEND labels unsanitized)
   endif()
-  set(facts --program=${program} --standin=${standin} --clock-misuse=${clock_misuse}
-    --argv-report=${argv_report} --malloc-standin=${malloc_standin}
-    --buffer-probe=${buffer_probe} --object=${object} --emulator=${emulator} --machine=${machine}
+  set(facts --programs=${programs} --emulator=${emulator} --machine=${machine}
     --self=$<TARGET_FILE:uptime-ms-test> --long-bits=${flavour_long} --time-bits=${flavour_time}
     --libc=${flavour_libc} --static=$<BOOL:${static}>
     --require-locales=$<BOOL:${UPTIME_MS_REQUIRE_LOCALES}>)

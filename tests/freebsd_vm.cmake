@@ -92,7 +92,7 @@ function(uptime_ms_freebsd_vm_cases name dir programs filter facts labels missin
 
   # What FreeBSD's sh runs, in /t, the VM's copy of the flavour's programs.
   set(base ${CMAKE_CURRENT_BINARY_DIR}/freebsd-vm/${name}-$<CONFIG>)
-  string(REPLACE "=${programs}/" "=/t/" facts "${facts}")
+  list(TRANSFORM facts REPLACE "^--programs=.*" "--programs=/t")
   list(TRANSFORM facts REPLACE "^--self=.*" "--self=/t/uptime-ms-test")
   set(command "/t/uptime-ms-test '--gtest_filter=${filter}'")
   foreach(fact IN LISTS facts)

@@ -56,3 +56,24 @@ target_link_libraries(uptime-ms-malloc-standin PRIVATE uptime-ms-main uptime-ms-
 add_executable(uptime-ms-buffer-probe ${CMAKE_CURRENT_LIST_DIR}/buffer_probe.cpp)
 target_link_libraries(uptime-ms-buffer-probe PRIVATE
   uptime-ms-warnings uptime-ms-libc uptime-ms-sanitizers uptime-ms-malloc-standin-main)
+
+# Where the suite finds them all: beside the program, where its build puts
+# it (tests/flavour puts it in UPTIME_MS_PROGRAMS), one place per
+# configuration, with the program's object as uptime-ms.o.
+set(UPTIME_MS_TEST_PROGRAMS uptime-ms-standin uptime-ms-clock-misuse uptime-ms-argv-report
+  uptime-ms-malloc-standin uptime-ms-buffer-probe)
+get_target_property(UPTIME_MS_PROGRAMS_DIR uptime-ms RUNTIME_OUTPUT_DIRECTORY)
+if(NOT UPTIME_MS_PROGRAMS_DIR)
+  get_target_property(UPTIME_MS_PROGRAMS_DIR uptime-ms BINARY_DIR)
+  get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+  if(multi_config)
+    string(APPEND UPTIME_MS_PROGRAMS_DIR /$<CONFIG>)
+  endif()
+endif()
+set_target_properties(${UPTIME_MS_TEST_PROGRAMS} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${UPTIME_MS_PROGRAMS_DIR})
+add_custom_command(OUTPUT ${UPTIME_MS_PROGRAMS_DIR}/uptime-ms.o
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_OBJECTS:uptime-ms-main> ${UPTIME_MS_PROGRAMS_DIR}/uptime-ms.o
+  DEPENDS uptime-ms-main $<TARGET_OBJECTS:uptime-ms-main>
+  VERBATIM)
+add_custom_target(uptime-ms-object ALL DEPENDS ${UPTIME_MS_PROGRAMS_DIR}/uptime-ms.o)
+

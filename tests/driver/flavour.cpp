@@ -2,9 +2,7 @@
 //
 // The flavour driver's entry: GoogleTest's options, then the flavour's facts
 // (tests/flavours.cmake gives them):
-//   --program= --standin= --clock-misuse= --argv-report=
-//   --malloc-standin= --buffer-probe= --object=
-//                          the flavour's files
+//   --programs=DIR         where the flavour's files are (tests/programs.cmake)
 //   --emulator=PATH        what runs its binaries here (empty: native)
 //   --machine=EM_NAME      the ELF machine they are built for, or "host"
 //                          with --self=PATH, this driver, built alike
@@ -36,14 +34,15 @@ read_flavour(const Options &option)
 		const std::string value = option(key);
 		return value == "host" ? host : std::stoi(value);
 	};
+	const std::string programs = option("programs") + "/";
 	Flavour f;
-	f.program = option("program");
-	f.standin = option("standin");
-	f.clock_misuse = option("clock-misuse");
-	f.argv_report = option("argv-report");
-	f.malloc_standin = option("malloc-standin");
-	f.buffer_probe = option("buffer-probe");
-	f.object = option("object");
+	f.program = programs + "uptime-ms";
+	f.standin = programs + "uptime-ms-standin";
+	f.clock_misuse = programs + "uptime-ms-clock-misuse";
+	f.argv_report = programs + "uptime-ms-argv-report";
+	f.malloc_standin = programs + "uptime-ms-malloc-standin";
+	f.buffer_probe = programs + "uptime-ms-buffer-probe";
+	f.object = programs + "uptime-ms.o";
 	f.emulator = option("emulator");
 	f.libc = c_library_named(option("libc")).name;
 	f.is_static = option("static") == "1";

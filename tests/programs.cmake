@@ -1,13 +1,17 @@
 # The test-only programs beside the program, for the top level's tests and
-# for each build flavour (tests/flavour): copies of an object whose clock
-# calls objcopy sends to clock_standin.cpp (under the name glibc and musl
-# give the call with a 64-bit time_t on a 32-bit machine too), so the C
-# library's own calls still reach the real clock.
+# for each build flavour (tests/flavour):
 #   uptime-ms-standin       the program's object code, clock stood in
 #   uptime-ms-clock-misuse  clock_misuse.cpp, which misuses the clock on
 #                           request, to show that the stand-in refuses it
-# and, linked as the program is, argv_report.cpp, which prints what
-# argument vector reaches it.
+#   uptime-ms-unbuffered    the program's object code, unchanged, with
+#                           unbuffered_standin.cpp, which leaves standard
+#                           output unbuffered before main
+#   uptime-ms-argv-report   argv_report.cpp, linked as the program is, which
+#                           prints what argument vector reaches it
+# The first two are copies of an object whose clock calls objcopy sends to
+# clock_standin.cpp (under the name glibc and musl give the call with a
+# 64-bit time_t on a 32-bit machine too), so the C library's own calls
+# still reach the real clock.
 if(NOT CMAKE_OBJCOPY)
   message(FATAL_ERROR "The test suite needs objcopy (Debian: install binutils)")
 endif()
@@ -41,27 +45,14 @@ endforeach()
 add_executable(uptime-ms-argv-report ${CMAKE_CURRENT_LIST_DIR}/argv_report.cpp)
 target_link_libraries(uptime-ms-argv-report PRIVATE uptime-ms-warnings uptime-ms-libc uptime-ms-sanitizers)
 
-# And, linked with malloc_standin.cpp, an allocator that refuses every
-# request on request, so that the C library cannot give standard output a
-# buffer:
-#   uptime-ms-malloc-standin  the program's object code, unchanged
-#   uptime-ms-buffer-probe    buffer_probe.cpp, which shows what the C
-#                             library then does about the buffer
-add_library(uptime-ms-malloc-standin-main OBJECT ${CMAKE_CURRENT_LIST_DIR}/malloc_standin.cpp)
-# What the compiler knows of malloc must not reach malloc's own definition.
-target_compile_options(uptime-ms-malloc-standin-main PRIVATE -fno-lto -fno-builtin)
-target_link_libraries(uptime-ms-malloc-standin-main PRIVATE uptime-ms-warnings uptime-ms-libc)
-add_executable(uptime-ms-malloc-standin)
-target_link_libraries(uptime-ms-malloc-standin PRIVATE uptime-ms-main uptime-ms-malloc-standin-main)
-add_executable(uptime-ms-buffer-probe ${CMAKE_CURRENT_LIST_DIR}/buffer_probe.cpp)
-target_link_libraries(uptime-ms-buffer-probe PRIVATE
-  uptime-ms-warnings uptime-ms-libc uptime-ms-sanitizers uptime-ms-malloc-standin-main)
+add_executable(uptime-ms-unbuffered ${CMAKE_CURRENT_LIST_DIR}/unbuffered_standin.cpp)
+target_link_libraries(uptime-ms-unbuffered PRIVATE uptime-ms-warnings uptime-ms-main)
 
 # Where the suite finds them all: beside the program, where its build puts
 # it (tests/flavour puts it in UPTIME_MS_PROGRAMS), one place per
 # configuration, with the program's object as uptime-ms.o.
 set(UPTIME_MS_TEST_PROGRAMS uptime-ms-standin uptime-ms-clock-misuse uptime-ms-argv-report
-  uptime-ms-malloc-standin uptime-ms-buffer-probe)
+  uptime-ms-unbuffered)
 get_target_property(UPTIME_MS_PROGRAMS_DIR uptime-ms RUNTIME_OUTPUT_DIRECTORY)
 if(NOT UPTIME_MS_PROGRAMS_DIR)
   get_target_property(UPTIME_MS_PROGRAMS_DIR uptime-ms BINARY_DIR)

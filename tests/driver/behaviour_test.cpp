@@ -17,9 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -229,12 +227,11 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Given,
     case_name);
 
 // A figure that cannot reach the reader is a failure, and still silent.
-// Besides the program itself, the rows run it after a failed read, and
-// where the C library could not allocate standard output's buffer: the
-// library then writes unbuffered, printf's write is what fails, and the
-// flush after it has nothing left to report; the stream's error indicator
-// still knows.
-enum class Via { program, failed_read, refused_buffer };
+// Besides the program itself, the rows run it after a failed read, and with
+// standard output unbuffered, as where the C library could not allocate its
+// buffer: printf's write is then what fails, and the flush after it has
+// nothing left to report; the stream's error indicator still knows.
+enum class Via { program, failed_read, unbuffered };
 
 struct UndeliverableCase {
 	const char *name;
@@ -243,63 +240,8 @@ struct UndeliverableCase {
 	Via via = Via::program;
 };
 
-constexpr const char *refuse_memory = "UPTIME_MS_STANDIN_MALLOC=refuse";
-// What the buffer probe writes on standard output.
-constexpr std::string_view probe_output = "1000";
-
-// What the buffer probe saw: bytes written before the flush, requests for
-// memory the stand-in refused, and whether it refused the probe's own.
-struct BufferSeen {
-	long long written = -1;
-	unsigned long refused = 0;
-	int own_refused = -1;
-};
-
-BufferSeen
-probe_buffer(bool refused)
-{
-	Launch launch = launch_of(flavour().buffer_probe);
-	if (refused)
-		launch.env = {refuse_memory};
-	const Outcome outcome = run(launch);
-	EXPECT_PRED1(testing::ExitedWithCode(0), outcome.wait_status)
-	    << outcome.err;
-	EXPECT_EQ(outcome.out, probe_output);
-	BufferSeen seen;
-	std::istringstream(outcome.err) >> seen.written >> seen.refused >>
-	    seen.own_refused;
-	return seen;
-}
-
 class Undeliverable : public testing::TestWithParam<UndeliverableCase>
 {
-protected:
-	// The rows without a buffer show nothing unless the allocation
-	// stand-in really leaves standard output without one.
-	void SetUp() override
-	{
-		if (GetParam().via != Via::refused_buffer)
-			return;
-		const BufferSeen spare = probe_buffer(false);
-		ASSERT_EQ(spare.written, 0)
-		    << "the probe's output went out before the flush, though "
-		       "memory was to spare";
-		const BufferSeen refused = probe_buffer(true);
-		ASSERT_EQ(refused.own_refused, 1)
-		    << "the allocation stand-in does not refuse requests";
-		if (refused.written == 0 && refused.refused == 0 &&
-		    flavour().libc == "musl")
-			GTEST_SKIP()
-			    << "musl never allocates standard output's "
-			       "buffer (it is static), so it cannot "
-			       "lack one";
-		ASSERT_GT(refused.refused, 0U)
-		    << "the C library asked for no memory for standard output";
-		ASSERT_EQ(refused.written,
-		    static_cast<long long>(probe_output.size()))
-		    << "standard output kept its buffer, though the C "
-		       "library's requests for memory were refused";
-	}
 };
 
 TEST_P(Undeliverable, ExitsOneAndWritesNoDiagnostic)
@@ -311,9 +253,8 @@ TEST_P(Undeliverable, ExitsOneAndWritesNoDiagnostic)
 	if (c.via == Via::failed_read) {
 		launch = launch_of(flavour().standin);
 		launch.env = {standin_clock(-1, 0, 0)};
-	} else if (c.via == Via::refused_buffer) {
-		launch = launch_of(flavour().malloc_standin);
-		launch.env = {refuse_memory};
+	} else if (c.via == Via::unbuffered) {
+		launch = launch_of(flavour().unbuffered);
 	}
 	launch.out = c.out;
 	launch.sigpipe = c.sigpipe;
@@ -335,11 +276,11 @@ INSTANTIATE_TEST_SUITE_P(Stdout, Undeliverable,
         UndeliverableCase {"ClosedAfterFailedRead", Output::closed,
             Sigpipe::default_action, Via::failed_read},
         UndeliverableCase {"DevFullWithoutBuffer", Output::dev_full,
-            Sigpipe::default_action, Via::refused_buffer},
+            Sigpipe::default_action, Via::unbuffered},
         UndeliverableCase {"ClosedWithoutBuffer", Output::closed,
-            Sigpipe::default_action, Via::refused_buffer},
+            Sigpipe::default_action, Via::unbuffered},
         UndeliverableCase {"ReaderGoneSigpipeIgnoredWithoutBuffer",
-            Output::pipe_reader_gone, Sigpipe::ignored, Via::refused_buffer}),
+            Output::pipe_reader_gone, Sigpipe::ignored, Via::unbuffered}),
     case_name);
 
 // A reader that has gone ends the program by SIGPIPE, as it ends other

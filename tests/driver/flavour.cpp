@@ -40,8 +40,7 @@ read_flavour(const Options &option)
 	f.standin = programs + "uptime-ms-standin";
 	f.clock_misuse = programs + "uptime-ms-clock-misuse";
 	f.argv_report = programs + "uptime-ms-argv-report";
-	f.malloc_standin = programs + "uptime-ms-malloc-standin";
-	f.buffer_probe = programs + "uptime-ms-buffer-probe";
+	f.unbuffered = programs + "uptime-ms-unbuffered";
 	f.object = programs + "uptime-ms.o";
 	f.emulator = option("emulator");
 	f.libc = c_library_named(option("libc")).name;

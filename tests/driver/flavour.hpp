@@ -14,9 +14,8 @@ struct Flavour {
 	std::string standin; // its object code, the clock call stood in
 	std::string clock_misuse; // the stand-in's misuse fixture
 	std::string argv_report; // prints the argument vector it is given
-	// Its object code again, with an allocator that refuses on request.
-	std::string malloc_standin;
-	std::string buffer_probe; // what stdout's buffer is, so refused
+	// Its object code again, standard output unbuffered before main.
+	std::string unbuffered;
 	std::string object; // the program's object file
 	std::string emulator; // what runs its binaries here, if not native
 	int long_bits = 0;

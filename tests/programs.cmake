@@ -1,25 +1,30 @@
 # The test-only programs beside the program, for the top level's tests and
-# for each build flavour (tests/flavour):
+# for each build flavour (tests/flavour): copies of an object whose clock
+# calls objcopy sends to clock_standin.cpp (under the name glibc and musl
+# give the call with a 64-bit time_t on a 32-bit machine too), so the C
+# library's own calls still reach the real clock.
 #   uptime-ms-standin       the program's object code, clock stood in
 #   uptime-ms-clock-misuse  clock_misuse.cpp, which misuses the clock on
-#                           request, to show that the stand-in refuses it
-#   uptime-ms-unbuffered    the program's object code, unchanged, with
-#                           unbuffered_standin.cpp, which leaves standard
-#                           output unbuffered before main
-#   uptime-ms-argv-report   argv_report.cpp, linked as the program is, which
-#                           prints what argument vector reaches it
-# The first two are copies of an object whose clock calls objcopy sends to
-# clock_standin.cpp (under the name glibc and musl give the call with a
-# 64-bit time_t on a 32-bit machine too), so the C library's own calls
-# still reach the real clock.
+#                           request, to show that the stand-in refuses it;
+#                           only with UPTIME_MS_STANDIN_CHECKS, as those
+#                           checks run once for each C library
+#                           (tests/flavours.cmake)
+# and, linked as the program is, argv_report.cpp, which prints what
+# argument vector reaches it; and the program's object code, unchanged,
+# with unbuffered_standin.cpp, which leaves standard output unbuffered
+# before main: uptime-ms-unbuffered.
 if(NOT CMAKE_OBJCOPY)
   message(FATAL_ERROR "The test suite needs objcopy (Debian: install binutils)")
 endif()
-add_library(uptime-ms-clock-misuse-main OBJECT ${CMAKE_CURRENT_LIST_DIR}/clock_misuse.cpp)
-target_compile_options(uptime-ms-clock-misuse-main PRIVATE -fno-lto)
-target_link_libraries(uptime-ms-clock-misuse-main PRIVATE uptime-ms-warnings uptime-ms-libc)
+set(stood_in standin)
+if(UPTIME_MS_STANDIN_CHECKS)
+  add_library(uptime-ms-clock-misuse-main OBJECT ${CMAKE_CURRENT_LIST_DIR}/clock_misuse.cpp)
+  target_compile_options(uptime-ms-clock-misuse-main PRIVATE -fno-lto)
+  target_link_libraries(uptime-ms-clock-misuse-main PRIVATE uptime-ms-warnings uptime-ms-libc)
+  list(APPEND stood_in clock-misuse)
+endif()
 
-foreach(program IN ITEMS standin clock-misuse)
+foreach(program IN LISTS stood_in)
   if(program STREQUAL "standin")
     set(object_library uptime-ms-main)
   else()
@@ -51,8 +56,8 @@ target_link_libraries(uptime-ms-unbuffered PRIVATE uptime-ms-warnings uptime-ms-
 # Where the suite finds them all: beside the program, where its build puts
 # it (tests/flavour puts it in UPTIME_MS_PROGRAMS), one place per
 # configuration, with the program's object as uptime-ms.o.
-set(UPTIME_MS_TEST_PROGRAMS uptime-ms-standin uptime-ms-clock-misuse uptime-ms-argv-report
-  uptime-ms-unbuffered)
+set(UPTIME_MS_TEST_PROGRAMS ${stood_in} argv-report unbuffered)
+list(TRANSFORM UPTIME_MS_TEST_PROGRAMS PREPEND uptime-ms-)
 get_target_property(UPTIME_MS_PROGRAMS_DIR uptime-ms RUNTIME_OUTPUT_DIRECTORY)
 if(NOT UPTIME_MS_PROGRAMS_DIR)
   get_target_property(UPTIME_MS_PROGRAMS_DIR uptime-ms BINARY_DIR)

@@ -12,7 +12,7 @@
 struct Flavour {
 	std::string program; // the program as the flavour builds it
 	std::string standin; // its object code, the clock call stood in
-	std::string clock_misuse; // the stand-in's misuse fixture
+	std::string clock_misuse; // the stand-in's misuse fixture, where built
 	std::string argv_report; // prints the argument vector it is given
 	// Its object code again, standard output unbuffered before main.
 	std::string unbuffered;

@@ -99,9 +99,8 @@ uptime_ms_standin_clock_gettime(clockid_t clock, struct timespec *reading)
 	return status;
 }
 
-// The name with a 64-bit time_t on a 32-bit machine; the same stand-in.
-extern "C" int
-uptime_ms_standin_clock_gettime64(clockid_t clock, struct timespec *reading)
-{
-	return uptime_ms_standin_clock_gettime(clock, reading);
-}
+// The name with a 64-bit time_t on a 32-bit machine: the same function,
+// not one of its own, so that the checks of this stand-in, run on one
+// flavour, hold for this name too.
+extern "C" [[gnu::alias("uptime_ms_standin_clock_gettime")]] int
+uptime_ms_standin_clock_gettime64(clockid_t clock, struct timespec *reading);

@@ -2,13 +2,13 @@
 #   -DGENERATOR=NAME -DMAKE_PROGRAM=FILE -DSTANDIN=FILE -P freebsd_install.cmake
 # SOURCE built afresh in BUILD with TOOLCHAIN against SYSROOT, as FreeBSD's
 # port builds it, and installed into /usr/local, staged in PAYLOAD/root, the
-# directory the VM is given, with the stand-in beside it.  The builder's
-# flags are for the builder's compiler and system, as for the flavours.
+# directory the VM is given, with the stand-in beside it.  The toolchain
+# file leaves the builder's flags out, as for the flavours.
 file(REMOVE_RECURSE "${PAYLOAD}")
 file(MAKE_DIRECTORY "${BUILD}")
 set(log "${BUILD}.log")
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env --unset=CXXFLAGS --unset=LDFLAGS --unset=MAKEFLAGS
+  COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS
     ${CMAKE_COMMAND} --fresh -S "${SOURCE}" -B "${BUILD}" -G "${GENERATOR}"
       "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}" "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}"
       "-DUPTIME_MS_SYSROOT=${SYSROOT}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr/local

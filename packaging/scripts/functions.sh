@@ -1,0 +1,34 @@
+# shellcheck shell=sh
+# What every maintainer script shares; packaging/CMakeLists.txt puts it in
+# each, in place of the line that sources it.  DPKG_ROOT is the root dpkg
+# installs into, where it was told to run the scripts outside it; daemons
+# are told only when they run on this system, not in another root.
+root=${DPKG_ROOT-}
+timer=uptime-ms-prometheus.timer
+
+# A removal keeps here the links the README has the operator make, for the
+# next install to put back, as deb-systemd-helper keeps a unit's enabled
+# state; a purge forgets them.
+kept=$root/var/lib/uptime-ms/links
+
+# each_link COMMAND: COMMAND LINK FILE SERVICE ACTION for each link that
+# turns a plugin on: the link, the package's file it points at, the daemon
+# that reads it and how that daemon reads its plugins again.
+each_link() {
+	"$1" /etc/munin/plugins/uptime_ms @UPTIME_MS_MUNIN_PLUGIN@ munin-node restart
+	"$1" /etc/monit/conf-enabled/uptime-ms /etc/@UPTIME_MS_MONIT_DIR@/uptime-ms monit reload
+}
+
+# tell SERVICE ACTION: the daemon, if it runs, reloads or restarts, through
+# the system's own tool: Debian's honours the local policy, under any init;
+# elsewhere, systemd's.
+tell() {
+	[ -z "$root" ] || return 0
+	if command -v invoke-rc.d >/dev/null 2>&1; then
+		if invoke-rc.d --quiet "$1" status >/dev/null 2>&1; then
+			invoke-rc.d --quiet "$1" "$2" >/dev/null 2>&1 || :
+		fi
+	elif [ -d /run/systemd/system ]; then
+		@UPTIME_MS_TRY_RELOAD@ "$1.service" >/dev/null 2>&1 || :
+	fi
+}

@@ -25,7 +25,8 @@ fi
 drop_in=$prefix/$UPTIME_MS_SYSCONFDIR/$UPTIME_MS_COLLECTD_DIR/uptime-ms.conf
 sed -e 's/^#\([^ ]\)/\1/' -e "s|^\([[:space:]]*Exec[[:space:]]*\)\"[^\"]*\"|\1\"$user\"|" \
     "$drop_in" >"$temporary/exec.conf"
-grep -q "^[[:space:]]*Exec[[:space:]]*\"$user\" \"$script\"\$" "$temporary/exec.conf" ||
+grep -q "^[[:space:]]*Exec[[:space:]]*\"$user\" \"/bin/sh\" \"-c\" \"\\[ ! -x $script \\] || exec $script\"\$" \
+    "$temporary/exec.conf" ||
 	fail "the installed drop-in has no Exec line for $script: $(cat "$temporary/exec.conf")"
 
 # Runs collectd, at an interval of half a second, which the script takes as

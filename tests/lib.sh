@@ -1,8 +1,9 @@
 # shellcheck shell=sh
 # SPDX-License-Identifier: BSD-2-Clause
 #
-# Sourced by every script case (tests/packaging_test.sh, and the integration
-# cases through tests/integrations/common.sh).  It gives:
+# Sourced by every script: the script cases (tests/packaging_test.sh, and the
+# integration cases through tests/integrations/common.sh), tests/purge_test.sh
+# and bench/run's daemon.  It gives:
 #   fail MESSAGE...        the case fails: "FAIL: MESSAGE", status 1
 #   skip MESSAGE...        the case skips: "SKIP: MESSAGE", status 77, the one
 #                          status a case skips with
@@ -28,6 +29,10 @@
 #                          with "port PORT is held by another process" when
 #                          that is why it cannot, or with LOG if it stopped
 #   poll WHAT COMMAND...   runs COMMAND until it succeeds, 20 s at most
+#   at_exit FUNCTION       FUNCTION runs when the script ends, however it
+#                          ends, after the daemons have stopped and before
+#                          $temporary goes, the last one given first: how a
+#                          script that changes the machine puts it back
 # and these variables:
 #   $case_dir              the case's own directory, empty, the working
 #                          directory (UPTIME_MS_CASE_DIR; the build tree's)
@@ -233,10 +238,18 @@ poll() {
 	done
 }
 
+exit_functions=''
+at_exit() {
+	exit_functions="$1 $exit_functions"
+}
+
 cleanup() {
 	status=$?
 	for pid in $daemons; do
 		stop_daemon "$pid"
+	done
+	for function in $exit_functions; do
+		"$function" || :
 	done
 	[ -z "$watcher" ] || kill "$watcher" 2>/dev/null || :
 	rm -rf "$temporary"

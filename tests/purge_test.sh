@@ -1,83 +1,113 @@
 #!/bin/sh
 # SPDX-License-Identifier: BSD-2-Clause
 #
-# What an uninstall leaves behind, as root on a Debian machine with the
-# consumers installed (CI runs it; it changes the system while it runs):
+# What a removal and an uninstall leave behind, as root on a Debian machine
+# with the consumers installed and no systemd as init (CI runs it; it changes
+# the system while it runs):
 #   purge_test.sh DEB [RPM]
 # installs DEB with apt, sets up every consumer as the README says, reinstalls
-# and removes it, then purges it, checking after each step that every
-# consumer still starts and, after the purge, shows no uptime-ms value and
-# that nothing of the package's or of that set-up is left.  With RPM, the
-# .rpm's erase scriptlets run against a root of their own.
+# it, removes it, installs it again and purges it, checking after each step
+# what every consumer does with the system's configuration.  collectd, Monit
+# and munin-node run meanwhile as daemons, as the package's scripts find
+# them: after the removal, for two of their cycles, none of them logs an
+# error or answers "Bad exit", and after the install every one has the
+# figure again, with no step of the operator's.  After the purge nothing of
+# the package's or of that set-up is left.  With RPM, the .rpm's erase
+# scriptlets run against a root of their own.
 #   purge_test.sh --uninstall SOURCE_DIR
-# runs the README's build, package, install and uninstall commands in both
-# orders, installing below a scratch DESTDIR, and checks that nothing of the
-# project's own is left there.
+# runs the README's build, package, install and uninstall commands, as
+# pasted, in both orders, into /usr/local, and checks that /usr/local is
+# then as it was; and unpacks the .tar.gz as the README says, below a
+# scratch root, where every path its scripts name must be.
 # The machine is left as it was found; the package must not be installed.
 set -eu
+# shellcheck source=lib.sh source-path=SCRIPTDIR
+. "$(dirname "$0")/lib.sh"
+# Here a missing consumer is a failure, not a skip.
+UPTIME_MS_REQUIRE_TOOLS=ON
+scratch=$temporary
+[ "$(id -u)" -eq 0 ] || fail "run as root: it changes the system"
 
-fail() {
-	echo "FAIL: $*" >&2
-	exit 1
+# The README's line that starts with $1, as pasted; each is run from the
+# source directory.
+readme_line() {
+	line=$(grep -m 1 -e "^$1" "$source/README.md") || fail "the README has no line starting with '$1'"
+	echo "$line"
 }
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/uptime-ms-purge.XXXXXX")
-chmod 755 "$scratch"
-daemons=''
-installed=''
-sample=''
-cleanup() {
-	for pid in $daemons; do
-		kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-	done
-	# Whatever a failure left, even where the package's scripts left it.
-	if [ -n "$installed" ]; then
-		DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq uptime-ms >/dev/null 2>&1 || true
-		rm -f /etc/munin/plugins/uptime_ms /etc/monit/conf-enabled/uptime-ms \
-		    /etc/systemd/system/timers.target.wants/uptime-ms-prometheus.timer
-		[ -z "$sample" ] || rm -f "$sample"
-	fi
-	rm -rf "$scratch"
+# What lies below /usr/local, to compare after each order.
+listing() {
+	find /usr/local -xdev -printf '%p %y %l\n' | LC_ALL=C sort
 }
-trap cleanup EXIT
-trap 'exit 1' HUP INT TERM
 
-# The README's commands, pasted in ORDER (package-install or
-# install-package), below DESTDIR $scratch/ORDER.
+# Whatever a failed order left installed: the files it listed, and the
+# directories that were not there before, once empty.
+uninstall_leftovers() {
+	[ ! -f "$source/build/release/install_manifest.txt" ] ||
+		xargs rm -f <"$source/build/release/install_manifest.txt" 2>/dev/null
+	listing | LC_ALL=C comm -13 "$scratch/before" - | sed -n 's/ d $//p' | LC_ALL=C sort -r |
+		while read -r directory; do
+			rmdir "$directory" 2>/dev/null || :
+		done
+}
+
+# The README's commands, pasted in ORDER: package-install or
+# install-package.
 check_uninstall_order() {
-	source=$1 order=$2
-	build=$source/build/release root=$scratch/$order
+	order=$1
 	if [ "$order" = package-install ]; then
-		(cd "$build" && cpack -G 'DEB;TGZ' -B "$scratch/packages-$order" >"$scratch/cpack.log" 2>&1) ||
-			fail "cpack: $(cat "$scratch/cpack.log")"
+		(cd "$source" && sh -c "$package") >"$scratch/cpack.log" 2>&1 || fail "cpack: $(cat "$scratch/cpack.log")"
 	fi
-	DESTDIR=$root cmake --install "$build" --strip >"$scratch/install.log" 2>&1 ||
-		fail "cmake --install: $(cat "$scratch/install.log")"
+	(cd "$source" && sh -c "$install") >"$scratch/install.log" 2>&1 ||
+		fail "$install: $(cat "$scratch/install.log")"
+	[ -x /usr/local/bin/uptime-ms ] || fail "$order: the install put no /usr/local/bin/uptime-ms"
 	if [ "$order" = install-package ]; then
-		(cd "$build" && cpack -G 'DEB;TGZ' -B "$scratch/packages-$order" >"$scratch/cpack.log" 2>&1) ||
-			fail "cpack: $(cat "$scratch/cpack.log")"
+		(cd "$source" && sh -c "$package") >"$scratch/cpack.log" 2>&1 || fail "cpack: $(cat "$scratch/cpack.log")"
 	fi
-	# The uninstall line, with the DESTDIR its paths are below.
-	sed "s|^|$root|" "$build/install_manifest.txt" >"$scratch/manifest"
-	if ! { xargs rm -f <"$scratch/manifest" &&
-		rmdir "$root/usr/local/libexec/uptime-ms" "$root/usr/local/share/doc/uptime-ms"; }; then
-		fail "$order: the uninstall failed"
-	fi
-	left=$(find "$root" ! -type d)
-	[ -z "$left" ] || fail "$order: the uninstall left $left"
-	left=$(find "$root" -name '*uptime[-_]ms*')
-	[ -z "$left" ] || fail "$order: the uninstall left $left"
+	(cd "$source" && sh -c "$uninstall") >"$scratch/uninstall.log" 2>&1 ||
+		fail "$order: $uninstall: $(cat "$scratch/uninstall.log")"
+	listing >"$scratch/after"
+	diff "$scratch/before" "$scratch/after" >"$scratch/diff" ||
+		fail "$order: /usr/local is not as it was (< before, > after): $(cat "$scratch/diff")"
+}
+
+# The .tar.gz, unpacked as the README says below a scratch root: every
+# absolute path its files name is there.
+check_archive() {
+	unpack=$(readme_line 'tar -xzf ')
+	root=$scratch/archive-root
+	mkdir -p "$root/usr/local"
+	archive=$(cd "$source" && ls build/release/uptime-ms-*.tar.gz)
+	# The README's line, with the scratch root in front of /usr/local.
+	(cd "$source" && sh -c "$(printf '%s\n' "$unpack" | sed "s| /usr/local| $root/usr/local|")") ||
+		fail "$unpack: failed"
+	# The lines an operator turns on (uncommented, as for the set-up) of the
+	# scripts and drop-ins: the pages and the licence name no file to use.
+	named=$(find "$root" -type f ! -path '*/bin/*' ! -path '*/share/man/*' ! -path '*/share/doc/*' \
+	    -exec sed -e 's/^#\([^ ]\)/\1/' -e '/^[[:space:]]*#/d' {} + |
+		grep -o '/usr/local/[A-Za-z0-9_./-]*[A-Za-z0-9_]' | LC_ALL=C sort -u)
+	[ -n "$named" ] || fail "$archive: its files name nothing under /usr/local"
+	for path in $named; do
+		[ -e "$root$path" ] || fail "$archive, unpacked as the README says: its files name $path, which is not there"
+	done
 }
 
 if [ "${1-}" = --uninstall ]; then
 	[ $# -eq 2 ] || fail "usage: $0 --uninstall SOURCE_DIR"
-	(cd "$2" && cmake --preset release >"$scratch/build.log" 2>&1 &&
-		cmake --build --preset release >>"$scratch/build.log" 2>&1) ||
-		fail "the README's build: $(cat "$scratch/build.log")"
+	source=$(realpath "$2")
+	[ ! -e /usr/local/bin/uptime-ms ] || fail "/usr/local/bin/uptime-ms is there already: this check installs into /usr/local"
+	build=$(readme_line 'cmake --preset release')
+	package=$(readme_line '(cd build/release && cpack')
+	install=$(readme_line 'cmake --install build/release')
+	uninstall=$(readme_line 'xargs rm ')
+	(cd "$source" && sh -c "$build") >"$scratch/build.log" 2>&1 || fail "$build: $(cat "$scratch/build.log")"
+	listing >"$scratch/before"
+	at_exit uninstall_leftovers
 	for order in package-install install-package; do
-		check_uninstall_order "$2" "$order"
+		check_uninstall_order "$order"
 	done
-	echo "purge_test.sh: both orders of the README's commands leave nothing behind"
+	check_archive
+	echo "purge_test.sh: both orders of the README's commands leave /usr/local as it was, and the archive unpacks where its scripts look"
 	exit 0
 fi
 
@@ -87,15 +117,25 @@ case $# in
 esac
 deb=$(realpath "$1")
 rpm_file=${2:+$(realpath "$2")}
-[ "$(id -u)" -eq 0 ] || fail "run as root: it installs and purges the package"
-for tool in apt-get dpkg nrpe zabbix_agentd zabbix_agent2 munin-run collectd monit \
-    prometheus-node-exporter curl systemctl; do
-	command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
+for tool in "apt-get apt" "dpkg dpkg" "nrpe nagios-nrpe-server" "zabbix_agentd zabbix-agent" \
+    "zabbix_agent2 zabbix-agent2" "munin-run munin-node" "collectd collectd-core" "monit monit" \
+    "prometheus-node-exporter prometheus-node-exporter" "curl curl" "systemctl systemd" \
+    "/usr/lib/nagios/plugins/check_nrpe nagios-nrpe-plugin" "invoke-rc.d init-system-helpers" \
+    "deb-systemd-helper init-system-helpers" "perl perl-base"; do
+	# shellcheck disable=SC2086 # the program and its package
+	need $tool
 done
 check_nrpe=/usr/lib/nagios/plugins/check_nrpe
-[ -x "$check_nrpe" ] || fail "check_nrpe is not installed (Debian: nagios-nrpe-plugin)"
 ! dpkg-query -W -f='${Status}' uptime-ms 2>/dev/null | grep -q 'ok installed' ||
 	fail "uptime-ms is installed already: this check installs and purges it"
+# Its daemons stand for the system's services, where the package's scripts
+# find them: by the pid files of the init scripts that invoke-rc.d runs.
+[ ! -d /run/systemd/system ] ||
+	fail "systemd is the init here: run this where the init scripts run the services (a container, as CI does)"
+for service in monit munin-node; do
+	! service "$service" status >/dev/null 2>&1 ||
+		fail "$service runs already: this check runs its own, where the system's would"
+done
 
 # Where the system's exporter reads, by default: where the package's timer
 # and cron line must write, and whence its removal takes the sample.
@@ -110,10 +150,11 @@ munin_link=/etc/munin/plugins/uptime_ms
 monit_link=/etc/monit/conf-enabled/uptime-ms
 cron=/etc/cron.d/uptime-ms
 collectd_drop_in=/etc/collectd/collectd.conf.d/uptime-ms.conf
+policy=/usr/sbin/policy-rc.d
 
 # What lies where the package and the set-up put things, to compare at the end.
-watched='/etc /var/lib/prometheus /usr/bin /usr/lib/nagios /usr/lib/systemd /usr/libexec
-    /usr/share/munin /usr/share/doc /usr/share/man/man1'
+watched='/etc /var/lib/prometheus /var/lib/systemd /usr/bin /usr/lib/nagios /usr/lib/systemd
+    /usr/libexec /usr/share/munin /usr/share/doc /usr/share/man/man1'
 snapshot() {
 	# shellcheck disable=SC2086 # the list of directories
 	find $watched -xdev -printf '%p %y %l\n' |
@@ -121,19 +162,13 @@ snapshot() {
 }
 snapshot >"$scratch/before"
 
-stop() {
-	kill "$1" 2>/dev/null || return 0
-	wait "$1" 2>/dev/null || true
+# Whatever a failure left, even where the package's scripts left it.
+purge_leftovers() {
+	DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq uptime-ms >/dev/null 2>&1 || :
+	rm -f "$munin_link" "$monit_link" "$wants" "$sample"
+	rm -rf /var/lib/uptime-ms
 }
-
-# A loopback port that nothing listens on, for the daemons started here.
-port=$((20000 + $$ % 20000))
-free_port() {
-	while curl -s -o /dev/null "http://127.0.0.1:$port/" 2>/dev/null ||
-	    [ $? -ne 7 ]; do
-		port=$((port + 1))
-	done
-}
+at_exit purge_leftovers
 
 # Each consumer with the system's own configuration.  STATE is "set-up" (the
 # README's set-up, the package there), "removed" (the configuration kept,
@@ -141,23 +176,15 @@ free_port() {
 
 nrpe_check() {
 	state=$1
-	free_port
+	port=$(free_port)
 	# The system's file, on a port and with a pid file of this run's.
 	printf '%s\n' "include=/etc/nagios/nrpe.cfg" "server_port=$port" \
 	    "pid_file=$scratch/nrpe.pid" >"$scratch/nrpe.cfg"
-	nrpe -c "$scratch/nrpe.cfg" -f >"$scratch/nrpe.log" 2>&1 &
-	pid=$!
-	daemons="$daemons $pid"
-	tries=100
-	until "$check_nrpe" -H 127.0.0.1 -p "$port" >/dev/null 2>&1; do
-		kill -0 "$pid" 2>/dev/null || fail "$state: nrpe did not start: $(cat "$scratch/nrpe.log")"
-		tries=$((tries - 1))
-		[ "$tries" -gt 0 ] || fail "$state: nrpe does not answer on port $port"
-		sleep 0.1
-	done
+	start_daemon "$scratch/nrpe.log" nrpe -c "$scratch/nrpe.cfg" -f
+	await_port "$daemon" "$scratch/nrpe.log" "$port"
 	status=0
 	out=$("$check_nrpe" -H 127.0.0.1 -p "$port" -c check_uptime_ms 2>&1) || status=$?
-	stop "$pid"
+	stop_daemon "$daemon"
 	case $state in
 	set-up)
 		case $out in
@@ -208,14 +235,14 @@ collectd_check() {
 	state=$1
 	# Debian's collectd.conf reads the directory so; collectd-core has none.
 	printf '%s\n' 'Interval 10' '<Include "/etc/collectd/collectd.conf.d">' \
-	    '	Filter "*.conf"' '</Include>' >"$scratch/collectd.conf"
-	out=$(collectd -t -C "$scratch/collectd.conf" 2>&1) || fail "$state: collectd -t: $out"
+	    '	Filter "*.conf"' '</Include>' >"$scratch/collectd-t.conf"
+	out=$(collectd -t -C "$scratch/collectd-t.conf" 2>&1) || fail "$state: collectd -t: $out"
 	case $state in
 	purged)
 		[ ! -e "$collectd_drop_in" ] || fail "$state: $collectd_drop_in is left"
 		;;
 	*)
-		grep -q '^[[:space:]]*Exec "nobody" "/usr/libexec/uptime-ms/collectd-exec"' \
+		grep -q '^[[:space:]]*Exec "nobody" .*/usr/libexec/uptime-ms/collectd-exec' \
 		    "$collectd_drop_in" || fail "$state: the collectd set-up is gone"
 		;;
 	esac
@@ -238,19 +265,12 @@ monit_check() {
 # sample only while the package is there.
 prometheus_check() {
 	state=$1
-	free_port
-	prometheus-node-exporter --web.listen-address="127.0.0.1:$port" --collector.disable-defaults \
-	    --collector.textfile --collector.textfile.directory="$textfile" >"$scratch/exporter.log" 2>&1 &
-	pid=$!
-	daemons="$daemons $pid"
-	tries=100
-	until curl -sf "http://127.0.0.1:$port/metrics" >"$scratch/metrics" 2>/dev/null; do
-		kill -0 "$pid" 2>/dev/null || fail "$state: the exporter stopped: $(cat "$scratch/exporter.log")"
-		tries=$((tries - 1))
-		[ "$tries" -gt 0 ] || fail "$state: the exporter does not answer on port $port"
-		sleep 0.1
-	done
-	stop "$pid"
+	port=$(free_port)
+	start_daemon "$scratch/exporter.log" prometheus-node-exporter --web.listen-address="127.0.0.1:$port" \
+	    --collector.disable-defaults --collector.textfile --collector.textfile.directory="$textfile"
+	await_port "$daemon" "$scratch/exporter.log" "$port"
+	curl -sf "http://127.0.0.1:$port/metrics" >"$scratch/metrics" || fail "$state: the exporter does not answer"
+	stop_daemon "$daemon"
 	exported=$(grep -c "^${metric}[ {]" "$scratch/metrics" || true)
 	case $state/$exported in
 	set-up/1) ;;
@@ -263,17 +283,24 @@ prometheus_check() {
 		[ "$(readlink "$wants")" = /lib/systemd/system/uptime-ms-prometheus.timer ] ||
 			[ "$(readlink "$wants")" = /usr/lib/systemd/system/uptime-ms-prometheus.timer ] ||
 			fail "$state: the timer is not enabled"
+		enabled=$(systemctl is-enabled uptime-ms-prometheus.timer 2>&1) || :
+		[ "$enabled" = enabled ] || fail "$state: the timer is $enabled, not enabled"
 		;;
-	*)
+	removed)
+		[ ! -e "$sample" ] || fail "$state: $sample is left"
+		# Masked until the package is back, its enabled state kept.
+		[ "$(readlink "/etc/systemd/system/uptime-ms-prometheus.timer")" = /dev/null ] ||
+			fail "$state: the timer is not masked"
+		[ -L "$wants" ] || fail "$state: the timer's $wants is gone, and its enabled state with it"
+		;;
+	purged)
 		[ ! -e "$sample" ] || fail "$state: $sample is left"
 		if [ -e "$wants" ] || [ -L "$wants" ]; then
 			fail "$state: the timer's $wants is left"
 		fi
+		[ ! -e "$cron" ] || fail "$state: $cron is left"
 		;;
 	esac
-	if [ "$state" = purged ] && [ -e "$cron" ]; then
-		fail "$state: $cron is left"
-	fi
 	# The cron line, as cron runs it: quiet and successful.
 	if [ -f "$cron" ]; then
 		line=$(sed -n 's/^\([^#].*\)$/\1/p' "$cron")
@@ -303,40 +330,239 @@ consumers() {
 	prometheus_check "$1"
 }
 
+# The daemons that run through the removal and the install: collectd and
+# Monit of this run's, each second, with the system's drop-ins, Monit where
+# its init script signals it; munin-node as the system has it.  Each counts
+# its cycles: collectd stores the load, Monit runs a script that counts.
+start_daemons() {
+	mkdir -p "$scratch/collectd"
+	# The exec plugin's child, as nobody, logs there too.
+	: >"$scratch/collectd/collectd.log"
+	chmod 666 "$scratch/collectd/collectd.log"
+	cat >"$scratch/collectd.conf" <<EOF
+Hostname "purge-test"
+FQDNLookup false
+BaseDir "$scratch/collectd"
+PIDFile "$scratch/collectd/collectd.pid"
+Interval 1
+LoadPlugin logfile
+<Plugin logfile>
+	LogLevel info
+	File "$scratch/collectd/collectd.log"
+</Plugin>
+LoadPlugin csv
+<Plugin csv>
+	DataDir "$scratch/collectd/csv"
+</Plugin>
+LoadPlugin load
+<Include "/etc/collectd/collectd.conf.d">
+	Filter "*.conf"
+</Include>
+EOF
+	start_daemon "$scratch/collectd.out" collectd -C "$scratch/collectd.conf" -f
+	collectd=$daemon
+
+	printf '#!/bin/sh\necho >>%s\n' "$scratch/monit.cycles" >"$scratch/cycle"
+	chmod 755 "$scratch/cycle"
+	cat >"$scratch/monitrc" <<EOF
+set daemon 1
+set log $scratch/monit.log
+set pidfile /run/monit.pid
+set idfile $scratch/monit.id
+set statefile $scratch/monit.state
+set httpd unixsocket $scratch/monit.sock
+	allow localhost
+check program purge-test-cycles with path "$scratch/cycle"
+	if status != 0 then alert
+include /etc/monit/conf.d/*
+include /etc/monit/conf-enabled/*
+EOF
+	chmod 600 "$scratch/monitrc"
+	: >"$scratch/monit.log"
+	start_daemon "$scratch/monit.out" monit -c "$scratch/monitrc" -I
+	monit=$daemon
+
+	service munin-node start >"$scratch/munin-node.out" 2>&1 ||
+		fail "munin-node does not start: $(cat "$scratch/munin-node.out")"
+	at_exit stop_munin_node
+	munin_port=$(sed -n 's/^port[[:space:]]*\([0-9]*\)$/\1/p' /etc/munin/munin-node.conf)
+	munin_port=${munin_port:-4949}
+}
+
+stop_munin_node() {
+	service munin-node stop >/dev/null 2>&1
+}
+
+# What munin-node answers to COMMAND.
+munin_node() {
+	perl -MIO::Socket::INET -e '
+		my $node = IO::Socket::INET->new(PeerAddr => "127.0.0.1", PeerPort => $ARGV[0])
+		    or die "munin-node does not answer on port $ARGV[0]: $!\n";
+		<$node>;
+		print $node "$ARGV[1]\n";
+		while (my $line = <$node>) {
+			last if $line eq ".\n";
+			print $line;
+			last if $ARGV[1] eq "list";
+		}
+		print $node "quit\n";' "$munin_port" "$1"
+}
+
+cycles() {
+	case $1 in
+	collectd) cat "$scratch/collectd/csv/purge-test/load/load-"* 2>/dev/null | grep -c '^[0-9]' || : ;;
+	monit) grep -c '' "$scratch/monit.cycles" 2>/dev/null || : ;;
+	esac
+}
+
+# At least two cycles of $1's since $2 of them.
+two_cycles_since() {
+	[ "$(cycles "$1")" -ge $(($2 + 2)) ]
+}
+
+# The daemons' errors, logged after line $2 of log $1; but for Monit's
+# answer to this script's own question, while it has not reloaded yet.
+errors_since() {
+	tail -n "+$(($2 + 1))" "$1" | grep -i -e error -e fail |
+		grep -v -e "HttpRequest: error -- client \[\]: HTTP/1.0 400 Service 'uptime-ms' not found" \
+		    -e "error *: Service 'uptime-ms' not found\$" || :
+}
+
+collectd_values() {
+	cat "$scratch/collectd/csv/purge-test/uptime_ms/gauge-uptime-"* 2>/dev/null |
+		grep -c '^[0-9.]*,[1-9]' || :
+}
+
+# More uptime values than $1 stored.
+collectd_has_value() {
+	running "$collectd" "$scratch/collectd/collectd.log"
+	[ "$(collectd_values)" -gt "$1" ]
+}
+
+monit_watches() {
+	running "$monit" "$scratch/monit.log"
+	monit -c "$scratch/monitrc" status uptime-ms >"$scratch/monit.status" 2>&1 &&
+		grep -q '^  last exit value  *0$' "$scratch/monit.status"
+}
+
+munin_node_fetches() {
+	case $(munin_node 'fetch uptime_ms') in
+	'uptime.value '[1-9]*) return 0 ;;
+	esac
+	return 1
+}
+
+# STATE: every daemon has the figure (set-up), or none has it and none
+# complains for two of its cycles (removed).
+daemons_check() {
+	state=$1
+	collectd_log=$scratch/collectd/collectd.log
+	case $state in
+	set-up)
+		poll "$state: collectd stores a new uptime" collectd_has_value "$collectd_mark"
+		poll "$state: Monit watches uptime-ms and it exits 0" monit_watches
+		poll "$state: munin-node fetches the uptime" munin_node_fetches
+		list=$(munin_node list)
+		case " $list " in *' uptime_ms '*) ;; *) fail "$state: munin-node does not list uptime_ms: $list" ;; esac
+		;;
+	removed)
+		poll "$state: two of collectd's cycles" two_cycles_since collectd "$collectd_cycles"
+		poll "$state: two of Monit's cycles" two_cycles_since monit "$monit_cycles"
+		answer=$(munin_node 'fetch uptime_ms')
+		case $answer in
+		*'Bad exit'* | *'uptime.value'*) fail "$state: munin-node answers '$answer' for uptime_ms" ;;
+		esac
+		list=$(munin_node list)
+		case " $list " in *' uptime_ms '*) fail "$state: munin-node still lists uptime_ms: $list" ;; esac
+		;;
+	esac
+	errors=$(errors_since "$collectd_log" "$collectd_lines")
+	[ -z "$errors" ] || fail "$state: collectd logged: $errors"
+	errors=$(errors_since "$scratch/monit.log" "$monit_lines")
+	[ -z "$errors" ] || fail "$state: Monit logged: $errors"
+}
+
+# Where each daemon is before a step, to look at what it did since.
+mark_daemons() {
+	collectd_lines=$(grep -c '' "$scratch/collectd/collectd.log" || :)
+	monit_lines=$(grep -c '' "$scratch/monit.log")
+	collectd_cycles=$(cycles collectd)
+	monit_cycles=$(cycles monit)
+	collectd_mark=$(collectd_values)
+}
+
 apt_get() {
 	DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o Dpkg::Use-Pty=0 "$@" >"$scratch/apt.log" 2>&1 ||
 		fail "apt-get $*: $(cat "$scratch/apt.log")"
 }
 
-installed=yes
+# The package's scripts tell the daemons through invoke-rc.d, which asks the
+# local policy first: here it lets them tell Monit's and munin-node's init
+# scripts, as a machine that runs its services does.
+if [ -e "$policy" ]; then
+	cp -p "$policy" "$scratch/policy-rc.d"
+fi
+restore_policy() {
+	if [ -e "$scratch/policy-rc.d" ]; then
+		cp -p "$scratch/policy-rc.d" "$policy"
+	else
+		rm -f "$policy"
+	fi
+}
+at_exit restore_policy
+# shellcheck disable=SC2016 # the policy's own words
+printf '%s\n' '#!/bin/sh' 'case $1 in monit | munin-node) exit 0 ;; esac' 'exit 101' >"$policy"
+chmod 755 "$policy"
+
+# The first run the timer makes when it starts, which systemd is not here
+# to make: the service's command, run by hand.
+first_sample() {
+	execstart=$(sed -n 's/^ExecStart=//p' /lib/systemd/system/uptime-ms-prometheus.service)
+	# shellcheck disable=SC2086 # systemd splits ExecStart on spaces
+	$execstart || fail "the service's command failed"
+}
+
 apt_get install --no-install-recommends "$deb"
 
 # The README's set-up, for every consumer; systemctl enables offline where
-# systemd is not running, and the first run the timer makes at once is the
-# service's command, run by hand.
+# systemd is not running.
 ln -s /usr/share/munin/plugins/uptime_ms /etc/munin/plugins/
 ln -s /etc/monit/conf-available/uptime-ms /etc/monit/conf-enabled/
 sed -i 's/^#\([^ ]\)/\1/' "$collectd_drop_in" "$cron"
 systemctl enable uptime-ms-prometheus.timer >"$scratch/systemctl.log" 2>&1 ||
 	fail "systemctl enable: $(cat "$scratch/systemctl.log")"
-execstart=$(sed -n 's/^ExecStart=//p' /lib/systemd/system/uptime-ms-prometheus.service)
-# shellcheck disable=SC2086 # systemd splits ExecStart on spaces
-$execstart || fail "the service's command failed"
+first_sample
+start_daemons
+mark_daemons
 consumers set-up
+daemons_check set-up
 
 # A reinstall keeps all of it.
+mark_daemons
 apt_get install --reinstall --no-install-recommends "$deb"
 consumers set-up
+daemons_check set-up
 
+mark_daemons
 apt_get remove uptime-ms
 consumers removed
+daemons_check removed
 
+# An install turns on again what was on, with no step of the operator's.
+mark_daemons
+apt_get install --no-install-recommends "$deb"
+first_sample
+consumers set-up
+daemons_check set-up
+
+stop_daemon "$collectd"
+stop_daemon "$monit"
+stop_munin_node
 apt_get purge uptime-ms
-installed=''
 consumers purged
 ! dpkg-query -W -f='${Status}' uptime-ms 2>/dev/null | grep -q 'installed' ||
 	fail "dpkg still knows uptime-ms"
-left=$(find /etc /var/lib/prometheus /usr /run -xdev -name '*uptime[-_]ms*' 2>/dev/null)
+left=$(find /etc /var/lib /usr /run -xdev -name '*uptime[-_]ms*' 2>/dev/null)
 [ -z "$left" ] || fail "the purge left: $left"
 links=$(find /etc -xdev -type l -lname '*uptime[-_]ms*')
 [ -z "$links" ] || fail "links to what the package had: $links"
@@ -365,4 +591,4 @@ if [ -n "$rpm_file" ]; then
 	DPKG_ROOT=$root sh -e "$scratch/postun" 0 || fail "the .rpm's %postun failed"
 	[ -L "$root$monit_link" ] || fail "the .rpm's erase removed a link that points at a file"
 fi
-echo "purge_test.sh: every consumer starts after the purge, and nothing is left"
+echo "purge_test.sh: a removal is quiet and an install undoes it; after the purge every consumer starts, and nothing is left"

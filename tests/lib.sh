@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: BSD-2-Clause
 #
 # Sourced by every script: the script cases (tests/packaging_test.sh, and the
-# integration cases through tests/integrations/common.sh), tests/purge_test.sh
-# and bench/run's daemon.  It gives:
+# integration cases through tests/integrations/common.sh) and
+# tests/purge_test.sh.  It gives:
 #   fail MESSAGE...        the case fails: "FAIL: MESSAGE", status 1
 #   skip MESSAGE...        the case skips: "SKIP: MESSAGE", status 77, the one
 #                          status a case skips with

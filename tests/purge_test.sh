@@ -510,8 +510,16 @@ restore_policy() {
 	fi
 }
 at_exit restore_policy
-# shellcheck disable=SC2016 # the policy's own words
-printf '%s\n' '#!/bin/sh' 'case $1 in monit | munin-node) exit 0 ;; esac' 'exit 101' >"$policy"
+cat >"$policy" <<'EOF'
+#!/bin/sh
+# purge_test.sh's, for as long as it runs: invoke-rc.d may act on Monit and
+# munin-node only.
+while [ $# -gt 0 ]; do
+	case $1 in --*) shift ;; *) break ;; esac
+done
+case $1 in monit | munin-node) exit 0 ;; esac
+exit 101
+EOF
 chmod 755 "$policy"
 
 # The first run the timer makes when it starts, which systemd is not here

@@ -120,12 +120,12 @@ prometheus() {
 	! grep -q '^system_uptime_seconds' "$file" || fail "a sample after uptime-ms printed 0000: $(cat "$file")"
 }
 
-# The exec plugin's program as the installed configuration names it, with
-# the environment collectd gives it; a fraction of a second between values
-# is FreeBSD's sleep's.
+# The exec plugin's program as the installed configuration names it (what
+# its line runs while the program is there), with the environment collectd
+# gives it; a fraction of a second between values is FreeBSD's sleep's.
 collectd() {
 	conf=$prefix/etc/collectd/collectd.conf.d/uptime-ms.conf
-	exec=$(sed -n 's/^#[[:space:]]*Exec "nobody" "\(.*\)"$/\1/p' "$conf")
+	exec=$(sed -n 's/^#[[:space:]]*Exec "nobody" .* || exec \([^"]*\)"$/\1/p' "$conf")
 	[ -x "$exec" ] || fail "$conf names no program: $(cat "$conf")"
 	COLLECTD_HOSTNAME=freebsd COLLECTD_INTERVAL=0.500
 	export COLLECTD_HOSTNAME COLLECTD_INTERVAL

@@ -2,6 +2,7 @@
 //
 // What the flavour's built files are: read with the suite's ELF reader, so
 // that a flavour of a system this suite cannot run is checked too.
+#include "c_libraries.hpp"
 #include "cases.hpp"
 #include "elf.hpp"
 #include "flavour.hpp"

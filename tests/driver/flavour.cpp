@@ -11,6 +11,7 @@
 //   --static=0|1           1 when its binaries must need no shared library
 //   --require-locales=0|1  1 when a missing locale fails a case
 #include "flavour.hpp"
+#include "c_libraries.hpp"
 #include "elf.hpp"
 #include "machines.hpp"
 #include "options.hpp"

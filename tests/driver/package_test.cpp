@@ -11,6 +11,7 @@
 //   --built=PATH     the program as the build made it
 //   --libc=NAME      the C library it must be linked against
 //   --dpkg-deb=PATH --rpm=PATH   the packaging tools
+#include "c_libraries.hpp"
 #include "cases.hpp"
 #include "elf.hpp"
 #include "launch.hpp"

@@ -433,10 +433,15 @@ check_unlisted_processor() {
 source_git() {
 	git -c safe.directory="$source" -c safe.directory="$source/.git" "$@"
 }
+# A checkout of this tree itself, not a tree unpacked inside another
+# checkout, whose HEAD git would find as well.
 need_checkout() {
 	need git git
-	source_git -C "$source" rev-parse --verify -q HEAD >/dev/null 2>&1 ||
+	top=$(source_git -C "$source" rev-parse --show-toplevel 2>/dev/null) || top=''
+	if [ "$top" != "$(cd "$source" && pwd -P)" ] ||
+	    ! source_git -C "$source" rev-parse --verify -q HEAD >/dev/null 2>&1; then
 		skip "$source is not a git checkout with a commit"
+	fi
 }
 
 # One .tar.gz of exactly the last commit's files, and its checksum.

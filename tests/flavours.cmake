@@ -215,8 +215,9 @@ function(uptime_ms_flavour row)
       setting(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
     endif()
     if(flavour_sysroot)
-      if(NOT IS_DIRECTORY "${${flavour_sysroot}}/usr/include")
-        set(missing "${flavour_sysroot} names no FreeBSD headers and libraries (the presets take them from ../shared)")
+      # An empty path would ask for this system's own /usr/include.
+      if("${${flavour_sysroot}}" STREQUAL "" OR NOT IS_DIRECTORY "${${flavour_sysroot}}/usr/include")
+        set(missing "${flavour_sysroot} (${${flavour_sysroot}}) holds no FreeBSD headers and libraries (the presets take them from ../shared; see CONTRIBUTING.md)")
       endif()
       setting(UPTIME_MS_SYSROOT "${${flavour_sysroot}}")
       # What only another system has, the driver's sources included, must

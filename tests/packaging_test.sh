@@ -17,7 +17,8 @@
 #   UPTIME_MS_NAME, UPTIME_MS_VERSION                the release
 # each case given those its check reads.  Exit status 77 skips the check:
 # a tool it needs is missing, the packages fixture made none (or no .rpm),
-# the source is not a git checkout, or no FreeBSD sysroot was given.
+# the source is not a git checkout, or FreeBSD's headers and libraries are
+# not here.
 set -eu
 # shellcheck source=lib.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/lib.sh"
@@ -468,13 +469,22 @@ check_source_archive() {
 		fail "the source archive is not the last commit: $(cat "$scratch/diff")"
 }
 
+# A build for FreeBSD needs its headers and libraries, which the presets
+# take from ../shared, and clang and lld to build and link against them.
+need_freebsd() {
+	if [ -z "${UPTIME_MS_FREEBSD_SYSROOT-}" ] || [ ! -d "$UPTIME_MS_FREEBSD_SYSROOT/usr/include" ]; then
+		skip "UPTIME_MS_FREEBSD_SYSROOT (${UPTIME_MS_FREEBSD_SYSROOT-}) holds no FreeBSD headers and libraries (see CONTRIBUTING.md)"
+	fi
+	need clang++ clang
+	need ld.lld lld
+}
+
 # The FreeBSD port's packing list is what a build for FreeBSD, configured as
 # the port configures it (its CMAKE_OFF), installs under its prefix, with the
 # page compressed as the ports framework does, and its version is the
 # project's.
 check_freebsd_port() {
-	[ -n "${UPTIME_MS_FREEBSD_SYSROOT-}" ] ||
-		skip "UPTIME_MS_FREEBSD_SYSROOT names no FreeBSD headers and libraries"
+	need_freebsd
 	port=$source/packaging/freebsd
 	off=$(sed -n 's/^CMAKE_OFF=[[:space:]]*//p' "$port/Makefile")
 	set -- -DUPTIME_MS_SYSROOT="$UPTIME_MS_FREEBSD_SYSROOT"
@@ -499,8 +509,7 @@ check_freebsd_port() {
 # in the cron.d of /usr/local/etc, writes where FreeBSD's node_exporter
 # reads, /var/tmp/node_exporter, while the writer is there.
 check_freebsd_paths() {
-	[ -n "${UPTIME_MS_FREEBSD_SYSROOT-}" ] ||
-		skip "UPTIME_MS_FREEBSD_SYSROOT names no FreeBSD headers and libraries"
+	need_freebsd
 	fresh_build "$scratch/freebsd" -DUPTIME_MS_SYSROOT="$UPTIME_MS_FREEBSD_SYSROOT"
 	stage=$scratch/freebsd-stage
 	DESTDIR=$stage install_into /usr/local "$scratch/freebsd"

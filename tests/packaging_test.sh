@@ -143,9 +143,10 @@ packed() {
 
 # The packages fixture: cpack's packages from the build, or from a fresh
 # tree where UPTIME_MS_FRESH is set (configured with UPTIME_MS_FRESH_OPTIONS
-# too), each unpacked as it installs.  rpmbuild cannot work under a path
-# with a space: there the .rpm is not made, and the cases that read it skip,
-# saying so, from UNPACKED/rpm.skipped.
+# too), each unpacked as it installs.  Without rpmbuild and the tools that
+# unpack its package, or under a path with a space, where rpmbuild cannot
+# work, the .rpm is not made, and the cases that read it skip, saying why,
+# from UNPACKED/rpm.skipped; those of the .deb and the .tar.gz still run.
 check_make_packages() {
 	rm -rf "$UPTIME_MS_PACKAGES" "$UPTIME_MS_UNPACKED"
 	need dpkg-deb dpkg
@@ -165,9 +166,14 @@ check_make_packages() {
 		rpm_skipped="rpmbuild cannot build under a path with a space: $tree, $UPTIME_MS_PACKAGES"
 		;;
 	*)
-		need rpmbuild rpm
-		need rpm2cpio rpm2cpio
-		need cpio cpio
+		# need's own verdict, in a subshell: a skip there is the .rpm's.
+		status=0
+		why=$( (need rpmbuild rpm && need rpm2cpio rpm2cpio && need cpio cpio) 2>&1) || status=$?
+		case $status in
+		0) ;;
+		77) generators='DEB;TGZ' rpm_skipped=${why#SKIP: } ;;
+		*) fail "${why#FAIL: }" ;;
+		esac
 		;;
 	esac
 	packed "$tree" "$UPTIME_MS_PACKAGES" -G "$generators"

@@ -258,6 +258,9 @@ function(uptime_ms_flavour row)
   if(vm_missing AND UPTIME_MS_REQUIRE_FLAVOURS)
     message(FATAL_ERROR "The ${name} flavour is required, but ${vm_missing}")
   endif()
+  # Whether it is tested, and if not why, for the other cases that build
+  # for it.
+  set_property(GLOBAL PROPERTY UPTIME_MS_FLAVOUR_${name} "${missing}")
   if(missing AND UPTIME_MS_REQUIRE_FLAVOURS)
     message(FATAL_ERROR "The ${name} flavour is required, but ${missing}")
   elseif(missing)

@@ -75,7 +75,15 @@ endforeach()
 # cases that read them.  The other processor is the i386 flavour's.
 uptime_ms_flavour_named(i386 i386)
 set(tools --dpkg-deb=${UPTIME_MS_TOOL_dpkg_deb} --rpm=${UPTIME_MS_TOOL_rpm})
-foreach(set IN ITEMS shipped i386 dynamic)
+# The i386 packages where the i386 flavour is tested; where it does not
+# build, their fixture skips for the flavour's reason.
+set(sets shipped dynamic)
+get_property(i386_tested GLOBAL PROPERTY UPTIME_MS_FLAVOUR_i386 SET)
+get_property(i386_missing GLOBAL PROPERTY UPTIME_MS_FLAVOUR_i386)
+if(i386_tested)
+  list(INSERT sets 1 i386)
+endif()
+foreach(set IN LISTS sets)
   set(where
     UPTIME_MS_PACKAGES=${packages}/${set}
     UPTIME_MS_UNPACKED=${packages}/${set}-unpacked)
@@ -90,6 +98,9 @@ foreach(set IN ITEMS shipped i386 dynamic)
   if(set STREQUAL "i386")
     list(APPEND where UPTIME_MS_LIBC=system
       UPTIME_MS_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/${i386_toolchain}.cmake)
+    if(i386_missing)
+      list(APPEND where "UPTIME_MS_UNBUILDABLE=the i386 flavour is skipped: ${i386_missing}")
+    endif()
   elseif(set STREQUAL "dynamic")
     list(APPEND where UPTIME_MS_LIBC=system UPTIME_MS_FRESH_OPTIONS=-DUPTIME_MS_STATIC=OFF)
   endif()
@@ -99,7 +110,8 @@ foreach(set IN ITEMS shipped i386 dynamic)
 endforeach()
 
 # The binary each carries, and the machine each names.
-foreach(set IN ITEMS shipped i386)
+list(REMOVE_ITEM sets dynamic)
+foreach(set IN LISTS sets)
   if(set STREQUAL "shipped")
     set(built $<TARGET_FILE:uptime-ms>)
     set(libc ${shipped_libc})

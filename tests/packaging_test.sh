@@ -13,6 +13,7 @@
 #   UPTIME_MS_STATIC                                 1 for a static build
 #   UPTIME_MS_PACKAGES, UPTIME_MS_UNPACKED           the packages fixture's output
 #   UPTIME_MS_FRESH, UPTIME_MS_FRESH_OPTIONS         its tree, if a fresh one
+#   UPTIME_MS_UNBUILDABLE                            why that tree cannot be built here
 #   UPTIME_MS_FREEBSD_SYSROOT                        FreeBSD's files, for the port
 #   UPTIME_MS_NAME, UPTIME_MS_VERSION                the release
 # each case given those its check reads.  Exit status 77 skips the check:
@@ -149,6 +150,7 @@ packed() {
 # from UNPACKED/rpm.skipped; those of the .deb and the .tar.gz still run.
 check_make_packages() {
 	rm -rf "$UPTIME_MS_PACKAGES" "$UPTIME_MS_UNPACKED"
+	[ -z "${UPTIME_MS_UNBUILDABLE-}" ] || skip "$UPTIME_MS_UNBUILDABLE"
 	need dpkg-deb dpkg
 	tree=${UPTIME_MS_BUILD_DIR-}
 	if [ -n "${UPTIME_MS_FRESH-}" ]; then

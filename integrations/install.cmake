@@ -1,17 +1,8 @@
 # Included by cmake_install.cmake, at install time, with the UPTIME_MS_*
 # variables CMakeLists.txt sets before it.
 cmake_policy(VERSION 3.25)
-# The directories these files need, 0755 whatever the umask; those there
-# already are left as they are.
-function(uptime_ms_make_directory dir)
-  if(NOT IS_DIRECTORY ${dir})
-    get_filename_component(parent ${dir} DIRECTORY)
-    uptime_ms_make_directory(${parent})
-    file(MAKE_DIRECTORY ${dir})
-    file(CHMOD ${dir} PERMISSIONS
-      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  endif()
-endfunction()
+# The directories these files need, 0755 whatever the umask.
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/directory-modes.cmake)
 
 function(uptime_ms_install_integrations)
   # What the files name: the prefix installed into, without DESTDIR.  CPack

@@ -12,6 +12,17 @@ foreach(file IN ITEMS ${program} ${page} ${doc}/LICENSE)
   endif()
 endforeach()
 
+# CPack makes the packaging prefix's directories (/usr) before it installs,
+# with the install's modes through the umask: they are 0755 whatever it is.
+file(RELATIVE_PATH prefix ${CPACK_TEMPORARY_INSTALL_DIRECTORY} ${root})
+string(REPLACE "/" ";" prefix "${prefix}")
+set(dir ${CPACK_TEMPORARY_INSTALL_DIRECTORY})
+foreach(name IN LISTS prefix)
+  set(dir ${dir}/${name})
+  file(CHMOD ${dir} PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endforeach()
+
 # The compiler's version note is of no use to a user.
 if(CPACK_UPTIME_MS_OBJCOPY)
   execute_process(COMMAND ${CPACK_UPTIME_MS_OBJCOPY} --remove-section=.comment ${program}

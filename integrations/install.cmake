@@ -71,6 +71,10 @@ function(uptime_ms_install_integrations)
       list(APPEND permissions OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
     endif()
     configure_file(${UPTIME_MS_INTEGRATIONS_SOURCE_DIR}/${name}.in ${stage}/${name} @ONLY)
+    # configure_file keeps an unchanged file's time, which the install
+    # keeps too: a file staged before the last commit would keep its older
+    # time in the .rpm, where a fresh tree's takes the commit's.
+    file(TOUCH_NOCREATE ${stage}/${name})
     # Outside the staged prefix, the file goes below the staged root.
     under(${prefix} ${dir} ${mode} known)
     under(${CMAKE_INSTALL_PREFIX} ${dir} ${mode} destination)

@@ -69,6 +69,8 @@ foreach(how IN ITEMS option variable)
   uptime_ms_packaging_test(install.prefix_${how} install_prefix_${how}
     READS ${this_tree} UPTIME_MS_CMAKE UPTIME_MS_BINDIR UPTIME_MS_MANDIR LABELS install)
 endforeach()
+uptime_ms_packaging_test(install.same_modes_at_umask_077 install_umask
+  READS ${this_tree} UPTIME_MS_CMAKE LABELS install)
 
 # The packages of this build, of a fresh build for another processor and of
 # a fresh dynamic one, each made and unpacked once by a fixture for the
@@ -144,6 +146,8 @@ uptime_ms_packaging_test(package.rpm.metadata rpm_metadata
 uptime_ms_packaging_test(package.rpm.installs rpm_installs LABELS package rpm ${shipped})
 uptime_ms_packaging_test(package.tgz.unpacks tgz_unpacks
   READS UPTIME_MS_SOURCE_DIR LABELS package tgz ${shipped})
+uptime_ms_packaging_test(package.same_at_umask_077 packages_umask
+  READS ${this_tree} UPTIME_MS_CPACK LABELS package ${shipped})
 
 set(dynamic SET ${packages_dynamic} FIXTURES_REQUIRED packages-dynamic)
 uptime_ms_packaging_test(package.dynamic_carries_its_dependencies dynamic_depends

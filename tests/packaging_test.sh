@@ -82,6 +82,23 @@ install_staged() {
 	fi
 }
 
+# Each file and directory below $1, with its mode, a line each.
+modes_below() {
+	(cd "$1" && find . -exec sh -c 'for path; do
+		printf "%s %s\n" "$(stat -c %a "$path" 2>/dev/null || stat -f %Lp "$path")" "$path"
+	done' modes {} +) | LC_ALL=C sort -k 2
+}
+
+# Installed at umask 077, as at 022: the modes do not come from the umask.
+check_install_umask() {
+	for mask in 022 077; do
+		(umask "$mask" && DESTDIR=$scratch/$mask install_into /usr/local)
+		modes_below "$scratch/$mask" >"$scratch/$mask.modes"
+	done
+	diff "$scratch/022.modes" "$scratch/077.modes" >"$scratch/diff" ||
+		fail "installed at umask 077 (>), not as at 022 (<): $(cat "$scratch/diff")"
+}
+
 need_man() {
 	need man man-db
 	need mandoc mandoc
@@ -317,6 +334,24 @@ check_tgz_unpacks() {
 	cmp -s "$root/share/doc/uptime-ms/LICENSE" "$source/LICENSE" || fail "the licence"
 }
 
+# This build's packages are the same bytes packed at umask 077 as at 022.
+check_packages_umask() {
+	need_packages
+	generators='DEB;TGZ'
+	[ -f "$UPTIME_MS_UNPACKED/rpm.skipped" ] || generators='DEB;RPM;TGZ'
+	for mask in 022 077; do
+		(umask "$mask" && packed "$UPTIME_MS_BUILD_DIR" "$scratch/$mask" -G "$generators")
+	done
+	count=0
+	for package in "$scratch/022"/*.deb "$scratch/022"/*.rpm "$scratch/022"/*.tar.gz; do
+		[ -f "$package" ] || continue
+		name=${package##*/}
+		cmp -s "$package" "$scratch/077/$name" || fail "$name made at umask 077 differs from the one made at 022"
+		count=$((count + 1))
+	done
+	[ "$count" -gt 1 ] || fail "cpack made $count packages"
+}
+
 # Two clean builds in two trees, a second apart, with SOURCE_DATE_EPOCH unset.
 check_reproducible() {
 	need rpmbuild rpm
@@ -533,7 +568,7 @@ case ${1-} in
 man_lint | man_sections | make_packages | checksums | deb_lintian | deb_control | \
     deb_installs | rpm_rpmlint | rpm_metadata | rpm_installs | tgz_unpacks | reproducible | \
     dynamic_depends | dynamic_needs_shlibdeps | layout | unlisted_processor | source_archive | \
-    umask_and_archive | freebsd_port | freebsd_paths)
+    umask_and_archive | freebsd_port | freebsd_paths | install_umask | packages_umask)
 	"check_$1"
 	;;
 install_prefix_option) check_install_prefix option ;;

@@ -13,7 +13,15 @@
 #                          is ON, as the ci presets have it
 #   install_into PREFIX [TREE]
 #                          cmake --install of the tree under test (or TREE)
-#                          into PREFIX, under the caller's DESTDIR if any
+#                          into PREFIX, under the caller's DESTDIR if any;
+#                          else under PREFIX/.root, from which what is in
+#                          PREFIX is copied to PREFIX, so that nothing goes
+#                          outside it, whatever the install directories
+#   configuration_dir PREFIX
+#                          prints where install_into PREFIX, without a
+#                          DESTDIR, put the configuration files: below
+#                          PREFIX/.root for an absolute UPTIME_MS_SYSCONFDIR
+#                          (dh's /etc), else below PREFIX
 #   free_port              prints a loopback TCP port that nothing holds now
 #   start_daemon LOG COMMAND...
 #                          runs COMMAND, a daemon in its foreground mode, as
@@ -65,9 +73,24 @@ need() {
 }
 
 install_into() {
-	"$UPTIME_MS_CMAKE" --install "${2-$UPTIME_MS_BUILD_DIR}" --config "$UPTIME_MS_CONFIG" \
-	    --prefix "$1" >"$case_dir/install.log" 2>&1 ||
-		fail "installing into $1: $(cat "$case_dir/install.log")"
+	if [ -n "${DESTDIR-}" ]; then
+		"$UPTIME_MS_CMAKE" --install "${2-$UPTIME_MS_BUILD_DIR}" --config "$UPTIME_MS_CONFIG" \
+		    --prefix "$1" >"$case_dir/install.log" 2>&1 ||
+			fail "installing into $1: $(cat "$case_dir/install.log")"
+		return 0
+	fi
+	# The installed files name PREFIX, not the DESTDIR, so they work where
+	# they are copied to.
+	DESTDIR=$1/.root install_into "$@"
+	cp -pR "$1/.root$1/." "$1" || fail "copying $1/.root$1 to $1"
+	rm -rf "$1/.root$1"
+}
+
+configuration_dir() {
+	case $UPTIME_MS_SYSCONFDIR in
+	/*) echo "$1/.root$UPTIME_MS_SYSCONFDIR" ;;
+	*) echo "$1/$UPTIME_MS_SYSCONFDIR" ;;
+	esac
 }
 
 # Below the range the kernel hands out for outgoing connections, so that no

@@ -22,7 +22,7 @@ else
 fi
 # The installed drop-in, turned on as the operator does: its lines
 # uncommented, and the user set where collectd is not root.
-drop_in=$prefix/$UPTIME_MS_SYSCONFDIR/$UPTIME_MS_COLLECTD_DIR/uptime-ms.conf
+drop_in=$(configuration_dir "$prefix")/$UPTIME_MS_COLLECTD_DIR/uptime-ms.conf
 sed -e 's/^#\([^ ]\)/\1/' -e "s|^\([[:space:]]*Exec[[:space:]]*\)\"[^\"]*\"|\1\"$user\"|" \
     "$drop_in" >"$temporary/exec.conf"
 grep -q "^[[:space:]]*Exec[[:space:]]*\"$user\" \"/bin/sh\" \"-c\" \"\\[ ! -x $script \\] || exec $script\"\$" \

@@ -47,9 +47,11 @@ mode_of() {
 	stat -c %a "$1" 2>/dev/null || stat -f %Lp "$1"
 }
 # Where a file of a row is, below the prefix $1: the configuration of a /usr
-# install is in /etc.
+# install is in /etc, and an absolute configuration directory (dh's /etc)
+# is where it says.
 placed() {
 	case $1/$2 in
+	*//*) echo "$2" ;;
 	"/usr/$etc"/*) echo "/$2" ;;
 	*) echo "$1/$2" ;;
 	esac
@@ -71,12 +73,12 @@ EOF_ROWS
 
 names "$UPTIME_MS_CASE_DIR/stage" "$prefix" "$prefix"
 while read -r file mode _; do
-	installed=$UPTIME_MS_CASE_DIR/stage$prefix/$file
+	installed=$UPTIME_MS_CASE_DIR/stage$(placed "$prefix" "$file")
 	got=$(mode_of "$installed")
 	[ "$got" = "$mode" ] || fail "$file has mode $got, not $mode"
 	# Those the program's own files share, such as share/, are not these files'.
 	dir=${installed%/*}
-	until [ "${dir%/*}" = "$UPTIME_MS_CASE_DIR/stage$prefix" ]; do
+	until [ "${dir%/*}" = "$UPTIME_MS_CASE_DIR/stage$prefix" ] || [ "$dir" = "$UPTIME_MS_CASE_DIR/stage" ]; do
 		[ "$(mode_of "$dir")" = 755 ] || fail "${dir#"$UPTIME_MS_CASE_DIR/stage"} has mode $(mode_of "$dir")"
 		dir=${dir%/*}
 	done

@@ -7,7 +7,7 @@
 need monit monit
 
 dir=$temporary
-snippet=$UPTIME_MS_PREFIX/$UPTIME_MS_SYSCONFDIR/$UPTIME_MS_MONIT_DIR/uptime-ms
+snippet=$(configuration_dir "$UPTIME_MS_PREFIX")/$UPTIME_MS_MONIT_DIR/uptime-ms
 cat >"$dir/monitrc" <<EOF_CONFIG
 set daemon 1
 set logfile $dir/monit.log

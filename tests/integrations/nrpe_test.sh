@@ -31,7 +31,7 @@ nrpe_user=$user
 nrpe_group=$group
 dont_blame_nrpe=0
 command_timeout=5
-include=$prefix/$UPTIME_MS_SYSCONFDIR/$UPTIME_MS_NRPE_DIR/uptime-ms.cfg
+include=$(configuration_dir "$prefix")/$UPTIME_MS_NRPE_DIR/uptime-ms.cfg
 command[uptime_critical]=$plugin -c $((before / 1000 + 86400)):
 command[uptime_hung]=$hung/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms -t 1 -w 600:
 EOF_CONFIG

@@ -14,7 +14,7 @@ prefix=$UPTIME_MS_PREFIX
 writer=$prefix/$UPTIME_MS_LIBEXECDIR/uptime-ms/prometheus-textfile
 units=$prefix/$UPTIME_MS_SYSTEMD_UNIT_DIR
 service=$units/uptime-ms-prometheus.service
-crontab=$prefix/$UPTIME_MS_SYSCONFDIR/$UPTIME_MS_CRON_DIR/uptime-ms
+crontab=$(configuration_dir "$prefix")/$UPTIME_MS_CRON_DIR/uptime-ms
 metric=system_uptime_seconds
 mkdir textfile
 

@@ -14,7 +14,7 @@ dir=$temporary
 # Runs the item against the install in $1 and sets value to what it gave.
 item() {
 	printf '%s\n' LogType=console "PidFile=$dir/agent.pid" \
-	    "Include=$1/$UPTIME_MS_SYSCONFDIR/$drop_ins/uptime-ms.conf" >"$dir/agent.conf"
+	    "Include=$(configuration_dir "$1")/$drop_ins/uptime-ms.conf" >"$dir/agent.conf"
 	case $agent in
 	zabbix_agentd) echo AllowRoot=1 ;;
 	*) echo "ControlSocket=$dir/agent.sock" ;;

@@ -5,7 +5,7 @@
 # the small project tests/flavour, configured and built in
 # tests/flavours/NAME when this tree is configured: that is the check that
 # its toolchain is here.  A flavour that does not build is one
-# skipped case quoting the first error, or, with UPTIME_MS_REQUIRE_FLAVOURS,
+# skipped case quoting the first error, or, with UPTIME_MS_REQUIRE_ALL,
 # a configure error.  Every build of the suite builds each flavour again, so
 # that it follows every change of the source.
 #
@@ -255,13 +255,13 @@ function(uptime_ms_flavour row)
     endif()
   endif()
 
-  if(vm_missing AND UPTIME_MS_REQUIRE_FLAVOURS)
+  if(vm_missing AND UPTIME_MS_REQUIRE_ALL)
     message(FATAL_ERROR "The ${name} flavour is required, but ${vm_missing}")
   endif()
   # Whether it is tested, and if not why, for the other cases that build
   # for it.
   set_property(GLOBAL PROPERTY UPTIME_MS_FLAVOUR_${name} "${missing}")
-  if(missing AND UPTIME_MS_REQUIRE_FLAVOURS)
+  if(missing AND UPTIME_MS_REQUIRE_ALL)
     message(FATAL_ERROR "The ${name} flavour is required, but ${missing}")
   elseif(missing)
     message(STATUS "Skipping the ${name} flavour: ${missing}")
@@ -310,7 +310,7 @@ function(uptime_ms_flavour row)
   set(facts --programs=${programs} --emulator=${emulator} --machine=${machine}
     --self=$<TARGET_FILE:uptime-ms-test> --long-bits=${flavour_long} --time-bits=${flavour_time}
     --libc=${flavour_libc} --static=$<BOOL:${static}>
-    --require-locales=$<BOOL:${UPTIME_MS_REQUIRE_LOCALES}>)
+    --require-locales=$<BOOL:${UPTIME_MS_REQUIRE_ALL}>)
   set(behaviour_filter "-Built/*:Object.*")
   if(NOT standin_checks)
     string(APPEND behaviour_filter ":Clock/StandinMisuse.*")

@@ -1,17 +1,8 @@
 # The manual, the install and the packages, as a user meets them: each case
 # is a check of packaging_test.sh, given the inputs it reads.  The cases
 # that build the tree afresh in a scratch directory take turns, which is
-# kinder to a small machine.
-option(UPTIME_MS_REQUIRE_PACKAGING_TOOLS
-  "Fail to configure when a tool the packaging tests need is missing" OFF)
-foreach(tool IN ITEMS mandoc man col dpkg dpkg-deb dpkg-shlibdeps lintian rpm rpmbuild rpm2cpio
-                      cpio rpmlint sha256sum git)
-  string(MAKE_C_IDENTIFIER ${tool} name)
-  find_program(UPTIME_MS_TOOL_${name} ${tool})
-  if(NOT UPTIME_MS_TOOL_${name} AND UPTIME_MS_REQUIRE_PACKAGING_TOOLS)
-    message(FATAL_ERROR "${tool} is needed by the packaging tests")
-  endif()
-endforeach()
+# kinder to a small machine.  The tools each check needs are its need
+# lines, which UPTIME_MS_REQUIRE_ALL makes failures.
 
 get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
 set(generator ${CMAKE_GENERATOR})
@@ -56,7 +47,6 @@ function(uptime_ms_packaging_test name check)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging_test.sh ${check}
     READS ${case_READS} SET ${case_SET}
     LABELS packaging ${case_LABELS}
-    REQUIRE_TOOLS ${UPTIME_MS_REQUIRE_PACKAGING_TOOLS}
     TIMEOUT 300
     FIXTURES_SETUP ${case_FIXTURES_SETUP}
     FIXTURES_REQUIRED ${case_FIXTURES_REQUIRED}
@@ -76,7 +66,11 @@ uptime_ms_packaging_test(install.same_modes_at_umask_077 install_umask
 # a fresh dynamic one, each made and unpacked once by a fixture for the
 # cases that read them.  The other processor is the i386 flavour's.
 uptime_ms_flavour_named(i386 i386)
-set(tools --dpkg-deb=${UPTIME_MS_TOOL_dpkg_deb} --rpm=${UPTIME_MS_TOOL_rpm})
+# The package driver queries the packages the fixture made, which needed
+# these tools, with them.
+find_program(UPTIME_MS_DPKG_DEB dpkg-deb)
+find_program(UPTIME_MS_RPM rpm)
+set(tools --dpkg-deb=${UPTIME_MS_DPKG_DEB} --rpm=${UPTIME_MS_RPM})
 # The i386 packages where the i386 flavour is tested; where it does not
 # build, their fixture skips for the flavour's reason.
 set(sets shipped dynamic)

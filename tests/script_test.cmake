@@ -11,21 +11,21 @@ function(uptime_ms_script_values)
 endfunction()
 
 # uptime_ms_script_test(NAME COMMAND script [args...] [READS VARIABLE...]
-#   [SET VARIABLE=VALUE...] [LABELS label...] [REQUIRE_TOOLS bool] [TIMEOUT s]
+#   [SET VARIABLE=VALUE...] [LABELS label...] [TIMEOUT s]
 #   [FIXTURES_SETUP ...] [FIXTURES_REQUIRED ...] [FIXTURES_CLEANUP ...]
 #   [RESOURCE_LOCK ...])
 # The case NAME runs COMMAND with the table's values of the variables it
 # READS and those SET for it alone; UPTIME_MS_CASE_DIR, its own directory
 # in the build tree, and UPTIME_MS_REQUIRE_TOOLS, ON where a missing tool
-# fails the case rather than skips it.
+# fails the case rather than skips it (UPTIME_MS_REQUIRE_ALL).
 function(uptime_ms_script_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 case "" "REQUIRE_TOOLS;TIMEOUT"
+  cmake_parse_arguments(PARSE_ARGV 1 case "" "TIMEOUT"
     "COMMAND;READS;SET;LABELS;FIXTURES_SETUP;FIXTURES_REQUIRED;FIXTURES_CLEANUP;RESOURCE_LOCK")
   if(case_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "uptime_ms_script_test(${name}): unknown ${case_UNPARSED_ARGUMENTS}")
   endif()
   set(require OFF)
-  if(case_REQUIRE_TOOLS)
+  if(UPTIME_MS_REQUIRE_ALL)
     set(require ON)
   endif()
   set(environment

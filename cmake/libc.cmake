@@ -107,6 +107,14 @@ if(UPTIME_MS_LIBC STREQUAL "musl" AND DEFINED UPTIME_MS_STATIC AND NOT UPTIME_MS
     "unset UPTIME_MS_STATIC or choose UPTIME_MS_LIBC=system")
 endif()
 
+# The choice, said last, after the suite's lines, where the builder sees
+# it: the packages carry this binary.
+function(uptime_ms_libc_summary level text)
+  # A deferred call's arguments are read when it runs: these are given now.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [==[${CMAKE_SOURCE_DIR}]==] CALL message ${level} [==[${text}]==])")
+endfunction()
+
 add_library(uptime-ms-libc INTERFACE)
 # Feature macros a toolchain file asks of the C library (a 64-bit time_t on a
 # 32-bit machine): carried by the target, so a user's flags cannot drop them.
@@ -117,7 +125,7 @@ if(NOT musl_missing AND (NOT DEFINED UPTIME_MS_STATIC OR UPTIME_MS_STATIC))
   target_compile_options(uptime-ms-libc INTERFACE ${musl_compile})
   target_link_options(uptime-ms-libc INTERFACE ${musl_link})
   target_link_libraries(uptime-ms-libc INTERFACE ${musl_libraries})
-  message(STATUS "uptime-ms: linked statically against musl")
+  uptime_ms_libc_summary(STATUS "uptime-ms: the program links musl, statically")
   return()
 endif()
 
@@ -129,14 +137,18 @@ endif()
 set(system_libc "the system C library")
 if(CMAKE_SYSTEM_NAME STREQUAL "FreeBSD")
   set(system_libc "FreeBSD's libc")
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(system_libc glibc)
 endif()
 if(UPTIME_MS_STATIC)
   target_link_options(uptime-ms-libc INTERFACE -static)
-  set(chosen "uptime-ms: linked statically against ${system_libc}")
+  set(chosen "uptime-ms: the program links ${system_libc}, statically")
 else()
-  set(chosen "uptime-ms: linked dynamically against ${system_libc}")
+  set(chosen "uptime-ms: the program links ${system_libc}, dynamically")
 endif()
+# Not the build the README describes, and the packages would carry it.
 if(UPTIME_MS_LIBC STREQUAL "auto" AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND musl_missing)
-  string(APPEND chosen "; for the faster static musl build: ${musl_missing}")
+  uptime_ms_libc_summary(WARNING "${chosen}, not musl, which starts faster: ${musl_missing}")
+else()
+  uptime_ms_libc_summary(STATUS "${chosen}")
 endif()
-message(STATUS "${chosen}")

@@ -8,12 +8,15 @@ need munin-run munin-node
 
 prefix=$temporary
 install_into "$prefix"
-mkdir plugins plugin-conf.d
-ln -s "$prefix/$UPTIME_MS_MUNIN_PLUGIN_DIR/uptime_ms" plugins/uptime_ms
+# Under $temporary, which nobody can enter too, whatever the umask the
+# build tree was made with.
+plugins=$temporary/plugins
+mkdir "$plugins" plugin-conf.d
+ln -s "$prefix/$UPTIME_MS_MUNIN_PLUGIN_DIR/uptime_ms" "$plugins/uptime_ms"
 printf '%s\n' "log_file $UPTIME_MS_CASE_DIR/munin-node.log" \
     "pid_file $UPTIME_MS_CASE_DIR/munin-node.pid" >munin-node.conf
 run() {
-	munin-run --config munin-node.conf --servicedir plugins --sconfdir plugin-conf.d \
+	munin-run --config munin-node.conf --servicedir "$plugins" --sconfdir plugin-conf.d \
 	    uptime_ms "$@" 2>munin-run.log || fail "munin-run uptime_ms $*: $(cat munin-run.log)"
 }
 

@@ -41,6 +41,13 @@
 #                          ends, after the daemons have stopped and before
 #                          $temporary goes, the last one given first: how a
 #                          script that changes the machine puts it back
+#   expect STATUS STDOUT STDERR COMMAND...
+#                          runs COMMAND, which must exit with STATUS and
+#                          write, on each stream: empty, nothing; ignore,
+#                          anything; inline:TEXT, TEXT exactly, as printf %b
+#                          reads it; match:PATTERN, a sh pattern that the
+#                          whole of it, without its final line ends, matches;
+#                          save:FILE, anything, copied into FILE
 # and these variables:
 #   $case_dir              the case's own directory, empty, the working
 #                          directory (UPTIME_MS_CASE_DIR; the build tree's)
@@ -264,6 +271,45 @@ poll() {
 exit_functions=''
 at_exit() {
 	exit_functions="$1 $exit_functions"
+}
+
+# Each stream as expect's STDOUT or STDERR says: $1 its name, $2 what is
+# expected, $3 its file.  The names are expect's own, as sh has no locals.
+expected_stream() {
+	case $2 in
+	ignore) ;;
+	empty) [ ! -s "$3" ] || fail "$expect_command: $1 is not empty: $(cat "$3")" ;;
+	inline:*)
+		printf '%b' "${2#inline:}" >"$3.expected"
+		cmp -s "$3.expected" "$3" ||
+			fail "$expect_command: $1 is '$(cat "$3")', not '$(cat "$3.expected")'"
+		;;
+	match:*)
+		expect_got=$(cat "$3")
+		# shellcheck disable=SC2254 # a pattern
+		case $expect_got in
+		${2#match:}) ;;
+		*) fail "$expect_command: $1 is '$expect_got', not like '${2#match:}'" ;;
+		esac
+		;;
+	save:*) cp "$3" "${2#save:}" ;;
+	*) fail "expect: $2 is not empty, ignore, inline:, match: or save:" ;;
+	esac
+}
+
+expect() {
+	expect_status=$1 expect_stdout=$2 expect_stderr=$3
+	shift 3
+	expect_command=$*
+	# Its own files: a case may run some at once, in the background.
+	expect_streams=$(mktemp -d "$temporary/expect.XXXXXX") || fail "mktemp -d in $temporary"
+	"$@" >"$expect_streams/stdout" 2>"$expect_streams/stderr"
+	expect_got=$?
+	[ "$expect_got" = "$expect_status" ] || fail "$expect_command: status $expect_got, not" \
+	    "$expect_status: $(cat "$expect_streams/stdout" "$expect_streams/stderr")"
+	expected_stream stdout "$expect_stdout" "$expect_streams/stdout"
+	expected_stream stderr "$expect_stderr" "$expect_streams/stderr"
+	rm -rf "$expect_streams"
 }
 
 cleanup() {

@@ -7,15 +7,11 @@
 
 plugin=$UPTIME_MS_PREFIX/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
 before=$(reading)
-line=$("$plugin")
-status=$?
+expect 0 "match:UPTIME OK - * | 'uptime'=*s;;;0;" empty "$plugin"
 after=$(reading)
-[ "$status" -eq 0 ] || fail "no thresholds: status $status, not 0: $line"
-case $line in
-"UPTIME OK - "*" | 'uptime'="*"s;;;0;") ;;
-*) fail "no thresholds: $line" ;;
-esac
-value=${line##*"'uptime'="}
+expect 0 save:line empty "$plugin"
+value=$(cat line)
+value=${value##*"'uptime'="}
 between "${value%%s*}" $((before / 1000)) $((after / 1000)) "the plugin's uptime"
 
 install_standin_into "$temporary/standin"
@@ -28,17 +24,11 @@ while read -r warning critical expected; do
 	set --
 	[ "$warning" = - ] || set -- "$@" -w "$warning"
 	[ "$critical" = - ] || set -- "$@" -c "$critical"
-	line=$("$plugin" "$@")
-	status=$?
 	[ "$warning" != - ] || warning=''
 	[ "$critical" != - ] || critical=''
 	case $expected in 0) state=OK ;; 1) state=WARNING ;; *) state=CRITICAL ;; esac
-	want="UPTIME $state - * | 'uptime'=86400s;$warning;$critical;0;"
-	# shellcheck disable=SC2254 # want is a pattern
-	case $status:$line in
-	"$expected:"$want) ;;
-	*) fail "$*: status $status, $line; not $expected, $want" ;;
-	esac
+	expect "$expected" "match:UPTIME $state - up 1d 00:00:00 | 'uptime'=86400s;$warning;$critical;0;" \
+	    empty "$plugin" "$@"
 done <<'ROWS'
 -                -                0
 90000            -                0
@@ -64,85 +54,96 @@ ROWS
 for option in '-w 86399' -w86399 '--warning 86399' --warning=86399 \
     '-c 86399' -c86399 '--critical 86399' --critical=86399; do
 	case $option in
-	-w* | --w*) want="1:UPTIME WARNING - * | 'uptime'=86400s;86399;;0;" ;;
-	*) want="2:UPTIME CRITICAL - * | 'uptime'=86400s;;86399;0;" ;;
+	-w* | --w*) want="1 inline:UPTIME WARNING - up 1d 00:00:00 | 'uptime'=86400s;86399;;0;\n" ;;
+	*) want="2 inline:UPTIME CRITICAL - up 1d 00:00:00 | 'uptime'=86400s;;86399;0;\n" ;;
 	esac
 	# shellcheck disable=SC2086 # the words are the arguments
-	line=$("$plugin" $option)
-	status=$?
-	# shellcheck disable=SC2254 # want is a pattern
-	case $status:$line in
-	$want) ;;
-	*) fail "$option: status $status, $line; not $want" ;;
-	esac
+	expect "${want%% *}" "${want#* }" empty "$plugin" $option
 done
 
-# Status 3, UNKNOWN, and an output that starts with $1.
-unknown() {
-	start=$1
-	shift
-	line=$("$plugin" "$@")
-	status=$?
-	[ "$status" -eq 3 ] || fail "$what: status $status, not 3: $line"
-	case $line in "$start"*) ;; *) fail "$what: $line" ;; esac
-}
-for arguments in -x --bogus --warn=1 - '-w' '-w 1.5' '-w 20:10' '-w @' '-w ~' '-w 1:2:3' \
-    '-w 5-' '-c 99999999999999999999' '--critical' 'extra' '-w 10 extra' \
-    '-t' '--timeout' '--timeout=' '-t 0' '-t 010' '-t -1' '-t 1.5' '-t 1s' '-t 123456789' \
-    '-t 10 extra'; do
-	what="check_uptime_ms $arguments"
+# A usage error is UNKNOWN, and says on its first line, the one Nagios shows,
+# which argument was wrong and how; the usage follows.
+#   arguments|what the first line says after the plugin's name
+while IFS='|' read -r arguments message; do
+	set -f
 	# shellcheck disable=SC2086 # the words are the arguments
-	unknown Usage: $arguments
-done
+	set -- $arguments
+	set +f
+	expect 3 "match:check_uptime_ms: $message
+Usage: check_uptime_ms *" empty "$plugin" "$@"
+done <<'ROWS'
+-x|unknown option: -x
+--bogus|unknown option: --bogus
+--warn=1|unknown option: --warn=1
+-|unexpected argument: -
+extra|unexpected argument: extra
+-w 10 extra|unexpected argument: extra
+-t 10 extra|unexpected argument: extra
+-w 10 -- extra|unexpected argument: extra
+-w|-w: no value
+--critical|--critical: no value
+-t|-t: no value
+--timeout|--timeout: no value
+-w 1.5|-w: not a range of whole seconds: 1.5
+--warning=1.5|--warning: not a range of whole seconds: 1.5
+-w ~|-w: not a range of whole seconds: ~
+-w 1:2:3|-w: not a range of whole seconds: 1:2:3
+-w 5-|-w: not a range of whole seconds: 5-
+-w @|-w: not a range: @
+-w 10:5|-w: its start is above its end: 10:5
+-c20:10|-c: its start is above its end: 20:10
+-w 1 -c @20:10|-c: its start is above its end: @20:10
+-c 99999999999999999999|-c: a bound of more than 18 digits: 99999999999999999999
+-t 0|-t: not at least 1 second: 0
+-t 010|-t: a number of seconds with a leading zero: 010
+-t abc|-t: not a whole number of seconds: abc
+-t -1|-t: not a whole number of seconds: -1
+-t 1.5|-t: not a whole number of seconds: 1.5
+-t1s|-t: not a whole number of seconds: 1s
+--timeout=|--timeout: not a whole number of seconds: 
+-t 123456789|-t: more than 99999999 seconds: 123456789
+ROWS
 
 # The version and the help are UNKNOWN too, as the monitoring plugins' are:
 # no check was made.  The version is the plugin's name and the project's.
 version="check_uptime_ms v$UPTIME_MS_VERSION (uptime-ms $UPTIME_MS_VERSION)"
-for option in -V --version -h --help; do
-	what="check_uptime_ms $option"
-	output=$("$plugin" "$option")
-	status=$?
-	[ "$status" -eq 3 ] || fail "$what: status $status, not 3: $output"
-	case $option in
-	-V | --version)
-		[ "$output" = "$version" ] || fail "$what: '$output', not '$version'"
-		continue
-		;;
-	esac
-	[ "$(printf '%s\n' "$output" | head -n 1)" = "$version" ] ||
-		fail "$what: the help does not start with the version: $output"
+for option in -V --version; do
+	expect 3 "inline:$version\n" empty "$plugin" "$option"
+done
+for option in -h --help; do
+	expect 3 "match:$version
+
+*" empty "$plugin" "$option"
+	expect 3 save:help empty "$plugin" "$option"
 	for text in 'Usage: check_uptime_ms ' ' -h, --help' ' -V, --version' \
 	    ' -w, --warning=RANGE' ' -c, --critical=RANGE' ' -t, --timeout=SECONDS' '(default: 10)'; do
-		case $output in *"$text"*) ;; *) fail "$what: the help has no '$text': $output" ;; esac
+		grep -qF -- "$text" help || fail "check_uptime_ms $option: the help has no '$text': $(cat help)"
 	done
 done
 
-while IFS=: read -r output status; do
-	what="uptime-ms printing '$output', status $status"
+# Without a figure, UNKNOWN, saying why.
+while IFS=: read -r output status why; do
 	STANDIN_OUTPUT=$(printf '%b' "$output") STANDIN_STATUS=$status
-	unknown 'UPTIME UNKNOWN - '
+	expect 3 "inline:UPTIME UNKNOWN - uptime-ms $why\n" empty "$plugin"
 done <<'ROWS'
-86400000:1
-86400000:2
-0000:0
-:0
-abc:0
-86400000 :0
- 86400000:0
--86400000:0
-8.64e7:0
-0086400000:0
-86400000\n86400000:0
-$(touch injected):0
-123456789012345678901234567890:0
+86400000:1:failed
+86400000:2:failed
+0000:0:gave no uptime
+:0:gave no uptime
+abc:0:gave no uptime
+86400000 :0:gave no uptime
+ 86400000:0:gave no uptime
+-86400000:0:gave no uptime
+8.64e7:0:gave no uptime
+0086400000:0:gave no uptime
+86400000\n86400000:0:gave no uptime
+$(touch injected):0:gave no uptime
+123456789012345678901234567890:0:gave no uptime
 ROWS
 [ ! -e injected ] || fail "the plugin ran what uptime-ms printed"
 # The bound is timeout(1)'s, found on the PATH like any tool.
-what="check_uptime_ms without timeout(1) on the PATH"
-line=$(PATH=/nonexistent "$plugin")
-status=$?
-want="UPTIME UNKNOWN - no timeout(1) on the PATH to bound uptime-ms with"
-[ "$status:$line" = "3:$want" ] || fail "$what: status $status, $line; not 3, $want"
+expect 3 'inline:UPTIME UNKNOWN - no timeout(1) on the PATH to bound uptime-ms with\n' empty \
+    env PATH=/nonexistent "$plugin"
 
 # An uptime-ms that does not answer: the plugin gives up after its timeout,
 # UNKNOWN and saying so, and what it ran is gone.  60 s bound a plugin that

@@ -58,6 +58,13 @@ function(uptime_ms_install_integrations)
     bake(INSTALLED_${variable} ${installed}/${file})
   endforeach()
 
+  # The watchdog, written once, pasted into each script that bounds a run of
+  # uptime-ms: no file of its own for them to find at run time.
+  file(READ ${UPTIME_MS_INTEGRATIONS_SOURCE_DIR}/watchdog.sh watchdog)
+  string(REGEX REPLACE "^# shellcheck shell=sh\n" "" watchdog "${watchdog}")
+  string(STRIP "${watchdog}" watchdog)
+  string(CONFIGURE "${watchdog}" UPTIME_MS_WATCHDOG @ONLY)
+
   string(SHA256 key "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
   set(stage ${UPTIME_MS_INTEGRATIONS_STAGE_DIR}/${key})
   foreach(line IN LISTS UPTIME_MS_INTEGRATIONS)

@@ -51,3 +51,15 @@ abc:0::
 1234567890123456789012:0::
 ROWS
 }
+
+# The process $1 has ended, or is left only for its parent to reap, which
+# the init of a container may never do; where there is no /proc, kill
+# cannot tell a zombie apart.  One that still runs is killed.
+gone() {
+	kill -0 "$1" 2>/dev/null || return 0
+	if [ -r "/proc/$1/stat" ] && read -r gone_stat 2>/dev/null <"/proc/$1/stat"; then
+		case ${gone_stat##*") "} in Z*) return 0 ;; esac
+	fi
+	kill -KILL "$1" 2>/dev/null
+	return 1
+}

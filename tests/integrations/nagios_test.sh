@@ -146,36 +146,32 @@ expect 3 'inline:UPTIME UNKNOWN - no timeout(1) on the PATH to bound uptime-ms w
     env PATH=/nonexistent "$plugin"
 
 # An uptime-ms that does not answer: the plugin gives up after its timeout,
-# UNKNOWN and saying so, and what it ran is gone.  60 s bound a plugin that
-# waits on regardless.
+# UNKNOWN and saying so, and what it ran is gone, the watchdog too, though
+# uptime-ms ignore SIGTERM.  60 s bound a plugin that waits on regardless.
 hung=$temporary/hung
 install_into "$hung"
 plugin=$hung/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
 cat >"$hung/$UPTIME_MS_BINDIR/uptime-ms" <<'EOF_HANGS'
 #!/bin/sh
-echo "$$" >"$HUNG_PID"
+echo "$$ $PPID" >"$HUNG_PID"
+[ -z "$HUNG_IGNORING" ] || trap '' "$HUNG_IGNORING"
 exec sleep 30
 EOF_HANGS
 times_out() {
-	seconds=$1
-	shift
-	what="check_uptime_ms $*, uptime-ms not answering"
-	HUNG_PID=$hung/pid.$seconds
-	export HUNG_PID
-	line=$(timeout 60 "$plugin" "$@")
-	status=$?
-	[ "$status" -ne 124 ] || fail "$what: still running after 60 s"
-	want="UPTIME UNKNOWN - uptime-ms timed out after $seconds seconds"
-	[ "$status:$line" = "3:$want" ] || fail "$what: status $status, $line; not 3, $want"
-	read -r pid <"$HUNG_PID" || fail "$what: uptime-ms did not run"
-	if kill -0 "$pid" 2>/dev/null; then
-		kill "$pid"
-		fail "$what: uptime-ms still runs"
-	fi
+	seconds=$1 HUNG_IGNORING=$2
+	shift 2
+	HUNG_PID=$hung/pid.$seconds.$HUNG_IGNORING
+	export HUNG_PID HUNG_IGNORING
+	expect 3 "inline:UPTIME UNKNOWN - uptime-ms timed out after $seconds seconds\n" empty \
+	    timeout 60 "$plugin" "$@"
+	read -r pid watchdog <"$HUNG_PID" || fail "check_uptime_ms $*: uptime-ms did not run"
+	gone "$pid" || fail "check_uptime_ms $*: uptime-ms${HUNG_IGNORING:+, ignoring $HUNG_IGNORING,} still runs"
+	gone "$watchdog" || fail "check_uptime_ms $*: its watchdog still runs"
 }
 # Without -t, 10 s, the default, meanwhile.
-times_out 10 &
+times_out 10 '' &
 default=$!
-times_out 1 -t 1
-times_out 2 --timeout=2
+times_out 1 '' -t 1
+times_out 2 '' --timeout=2
+times_out 2 TERM -t 2
 wait "$default" || exit 1

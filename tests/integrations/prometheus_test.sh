@@ -119,6 +119,14 @@ promtool_passes() {
 	promtool check metrics <exported >promtool.log 2>&1 ||
 		fail "$1: promtool on the exporter's $metric: $(cat promtool.log)"
 }
+# The file as written and as exported has the metric, but no sample.
+no_sample() {
+	scrape || fail "scraping: $(cat curl.log)"
+	sample && fail "$1: a sample"
+	grep -q '^forged' metrics && fail "$1: a forged metric"
+	grep -qx 'node_textfile_scrape_error 0' metrics || fail "$1: the exporter could not read the file"
+	promtool_passes "$1" written
+}
 for writer_run in by_hand by_systemd by_cron; do
 	rm -f textfile/*
 	before=$(reading)
@@ -144,13 +152,9 @@ while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS; do
 	what="uptime-ms printing '$STANDIN_OUTPUT', status $STANDIN_STATUS"
 	# Renamed into place: another file each time.
 	was=$(stat -c %i textfile/uptime_ms.prom)
-	"$writer" textfile && fail "$what: the writer's status is 0"
+	expect 1 empty empty "$writer" textfile
 	[ "$(stat -c %i textfile/uptime_ms.prom)" != "$was" ] || fail "$what: the file was written in place"
-	scrape || fail "scraping: $(cat curl.log)"
-	sample && fail "$what: a sample"
-	grep -q '^forged' metrics && fail "$what: a forged metric"
-	grep -qx 'node_textfile_scrape_error 0' metrics || fail "$what: the exporter could not read the file"
-	promtool_passes "$what" written
+	no_sample "$what"
 done <<'ROWS'
 5000000:1
 0000:0
@@ -160,5 +164,44 @@ abc:0
 5000000 # {a="b"}:0
 ROWS
 [ "$(cd textfile && echo *)" = uptime_ms.prom ] || fail "partial files left: $(ls textfile)"
-"$writer" >/dev/null 2>&1 && fail "the writer runs without a directory"
-exit 0
+expect 2 empty 'inline:usage: prometheus-textfile DIRECTORY\n' "$writer"
+
+# An uptime-ms that hangs, ignoring SIGTERM: the writer's own bound ends it,
+# and the file keeps no sample, not the last one.
+cat >"$temporary/standin/$UPTIME_MS_BINDIR/uptime-ms" <<'EOF_HANGS'
+#!/bin/sh
+echo "$$ $PPID" >"$HUNG_PID"
+trap '' TERM
+exec sleep 30
+EOF_HANGS
+export HUNG_PID="$temporary/hung.pid"
+"$prefix/$UPTIME_MS_LIBEXECDIR/uptime-ms/prometheus-textfile" textfile || fail "the writer failed"
+scrape || fail "scraping: $(cat curl.log)"
+sample >/dev/null || fail "no sample before uptime-ms hung"
+expect 1 empty 'inline:prometheus-textfile: uptime-ms timed out after 3 seconds\n' \
+    timeout 60 "$writer" textfile
+read -r pid watchdog <"$HUNG_PID" || fail "the writer did not run uptime-ms"
+gone "$pid" || fail "uptime-ms, ignoring SIGTERM, still runs after the writer"
+gone "$watchdog" || fail "the writer's watchdog still runs after it"
+no_sample "uptime-ms hung"
+
+# Whatever fails, the partial file goes.  mv fails; then mv, and then
+# timeout(1), are missing: without mv the file stays as it was, without
+# timeout(1) it keeps no sample.
+install_standin_into "$temporary/standin"
+export STANDIN_OUTPUT=5000000 STANDIN_STATUS=0
+"$writer" textfile || fail "the writer failed"
+mkdir failing only-mv-and-rm
+printf '#!/bin/sh\necho "mv: refused" >&2\nexit 1\n' >failing/mv
+chmod 755 failing/mv
+ln -s "$(command -v mv)" "$(command -v rm)" only-mv-and-rm/
+was=$(cat textfile/uptime_ms.prom)
+expect 1 empty 'inline:mv: refused\n' env PATH="$UPTIME_MS_CASE_DIR/failing:$PATH" "$writer" textfile
+[ "$(cat textfile/uptime_ms.prom)" = "$was" ] || fail "the file changed, though mv failed"
+expect 1 empty 'inline:prometheus-textfile: no mv(1) on the PATH\n' \
+    env PATH=/nonexistent "$writer" textfile
+[ "$(cat textfile/uptime_ms.prom)" = "$was" ] || fail "the file changed, without mv"
+expect 1 empty 'inline:prometheus-textfile: no timeout(1) on the PATH to bound uptime-ms with\n' \
+    env PATH="$UPTIME_MS_CASE_DIR/only-mv-and-rm" "$writer" textfile
+no_sample "without timeout(1)"
+[ "$(cd textfile && echo *)" = uptime_ms.prom ] || fail "partial files left: $(ls textfile)"

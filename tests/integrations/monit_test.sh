@@ -33,13 +33,21 @@ while IFS=: read -r output status signal expected; do
 	chmod 755 "$dir/row$row"
 	eval "expected_row$row=\$expected"
 	eval "what_row$row=\"printing '\$output', status \$status\${signal:+, killed by \$signal}\""
-	sed "s|^check program uptime-ms with path .*|check program row$row with path \"$dir/row$row\"|" \
+	sed "s|^check program uptime-ms with path \"[^\"]*\"|check program row$row with path \"$dir/row$row\"|" \
 	    "$snippet" >"$dir/row$row.monitrc"
 	echo "include $dir/row$row.monitrc" >>"$dir/monitrc"
 done <<ROWS
 $(figure_rows)
 5000000\nabc:0::
 ROWS
+# And one that hangs, ignoring SIGTERM: the snippet's timeout ends it.
+printf '#!/bin/sh\ntrap "" TERM\nexec sleep 600\n' >"$dir/hung"
+chmod 755 "$dir/hung"
+sed "s|^check program uptime-ms with path \"[^\"]*\"|check program hung with path \"$dir/hung\"|" \
+    "$snippet" >"$dir/hung.monitrc"
+grep -q '^check program hung with path .* with timeout [1-9][0-9]* seconds$' "$dir/hung.monitrc" ||
+	fail "the snippet's check has no timeout: $(cat "$snippet")"
+echo "include $dir/hung.monitrc" >>"$dir/monitrc"
 chmod 600 "$dir/monitrc"
 monit -c "$dir/monitrc" -t >monit.out 2>&1 || fail "monit -t: $(cat monit.out)"
 
@@ -73,3 +81,8 @@ for row in $rows; do
 		[ "$state" != OK ] || fail "uptime-ms $what: monit says OK: $(cat monit.status)"
 	fi
 done
+# Within the poll's 20 s: Monit reports the hang after the snippet's timeout.
+poll "monit ending the hung uptime-ms" status hung
+[ "$state" != OK ] || fail "uptime-ms hanging: monit says OK: $(cat monit.status)"
+grep -q "'hung' program timed out" "$dir/monit.log" ||
+	fail "uptime-ms hanging: monit did not time it out: $(cat "$dir/monit.log")"

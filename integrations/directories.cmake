@@ -10,6 +10,10 @@ set(UPTIME_MS_COLLECTD_DIR collectd/collectd.conf.d CACHE STRING "collectd's Inc
 set(UPTIME_MS_MONIT_DIR monit/conf-available CACHE STRING
   "Where Monit's optional checks wait to be linked into conf-enabled")
 set(UPTIME_MS_CRON_DIR cron.d CACHE STRING "cron's directory of system crontabs")
+set(UPTIME_MS_NAGIOS_COMMAND_DIR nagios-plugins/config CACHE STRING
+  "Where Nagios Core and Naemon read the plugins' command definitions")
+set(UPTIME_MS_ICINGA2_DIR icinga2/conf-available CACHE STRING
+  "Where Icinga 2's CheckCommand waits to be linked into conf.d")
 # Then their plugins and units, relative to the prefix.  FreeBSD's ports
 # keep Nagios plugins in libexec/nagios.
 set(nagios_plugin_dir lib/nagios/plugins)

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The Nagios plugin scheduled by a Nagios Core of the case's own, as the
-# invoking user: the states it records and the performance data it splits
-# from the output, each service checked once, as status.dat and a
-# performance data file give them back.
+# invoking user, through the command definition installed for it: the
+# states it records and the performance data it splits from the output,
+# each service checked once, as status.dat and a performance data file give
+# them back.
 # shellcheck source=common.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/common.sh"
 nagios=/usr/sbin/nagios4
@@ -17,15 +18,16 @@ printf '#!/bin/sh\nprintf 86400000\n' >"$fixed/$UPTIME_MS_BINDIR/uptime-ms"
 install_into "$hung"
 printf '#!/bin/sh\nexec sleep 30\n' >"$hung/$UPTIME_MS_BINDIR/uptime-ms"
 
-# Each service, the install whose plugin it runs and with what arguments,
-# and what Nagios must record: the state's number, the output and the
-# performance data.  The real uptime's are worked out from it.
+# Each service, the install whose command it runs and with what arguments
+# (check_command's, after the !), and what Nagios must record: the state's
+# number, the output and the performance data.  The real uptime's are worked
+# out from it.
 services=$(cat <<'ROWS'
-real|real|-w 600:|||
+real|real|!600:|||
 plain|fixed||0|UPTIME OK - up 1d 00:00:00|'uptime'=86400s;;;0;
-warning|fixed|-w 86399|1|UPTIME WARNING - up 1d 00:00:00|'uptime'=86400s;86399;;0;
-critical|fixed|-w 86399 -c @86000:87000|2|UPTIME CRITICAL - up 1d 00:00:00|'uptime'=86400s;86399;@86000:87000;0;
-hung|hung|-t 1 -w 600:|3|UPTIME UNKNOWN - uptime-ms timed out after 1 seconds|
+warning|fixed|!86399|1|UPTIME WARNING - up 1d 00:00:00|'uptime'=86400s;86399;;0;
+critical|fixed|!86399!@86000:87000|2|UPTIME CRITICAL - up 1d 00:00:00|'uptime'=86400s;86399;@86000:87000;0;
+hung|hung|!600:|3|UPTIME UNKNOWN - uptime-ms timed out after 10 seconds|
 ROWS
 )
 
@@ -49,8 +51,8 @@ check_result_path=$case_dir/checkresults
 query_socket=$temporary/nagios.qh
 check_external_commands=0
 check_workers=1
-# Nagios ends a check that outlasts the plugin's own timeout.
-service_check_timeout=5
+# Nagios ends a check that outlasts the plugin's own timeout, 10 s.
+service_check_timeout=15
 use_syslog=0
 retain_state_information=0
 use_retained_scheduling_info=0
@@ -102,22 +104,26 @@ define host {
 	contacts nobody
 }
 EOF_OBJECTS
-printf '%s\n' "$services" | while IFS='|' read -r service from arguments _; do
+# Each install's command as it is installed, named after the install: the
+# three have one name.
+for from in real fixed hung; do
 	case $from in
 	real) prefix=$UPTIME_MS_PREFIX ;;
 	fixed) prefix=$fixed ;;
 	*) prefix=$hung ;;
 	esac
-	# Quoted for the shell Nagios runs it with.
+	sed "s/^\([[:space:]]*command_name[[:space:]]\{1,\}$plugin\)$/\1_$from/" \
+	    "$prefix/$UPTIME_MS_SYSCONFDIR/$UPTIME_MS_NAGIOS_COMMAND_DIR/uptime-ms.cfg" >"commands-$from.cfg"
+	grep -q "command_name[[:space:]]*${plugin}_$from\$" "commands-$from.cfg" ||
+		fail "the installed command is not $plugin: $(cat "commands-$from.cfg")"
+	echo "cfg_file=$case_dir/commands-$from.cfg" >>"$case_dir/nagios.cfg"
+done
+printf '%s\n' "$services" | while IFS='|' read -r service from arguments _; do
 	cat >>"$objects" <<EOF_SERVICE
-define command {
-	command_name $service
-	command_line '$prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/$plugin' $arguments
-}
 define service {
 	host_name here
 	service_description $service
-	check_command $service
+	check_command ${plugin}_$from$arguments
 	max_check_attempts 1
 	check_interval 3600
 	retry_interval 3600

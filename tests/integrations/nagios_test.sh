@@ -50,6 +50,9 @@ done <<'ROWS'
 86399            86401:           2
 ROWS
 
+# An empty range is none, as the installed Nagios command passes one.
+expect 0 "inline:UPTIME OK - up 1d 00:00:00 | 'uptime'=86400s;;;0;\n" empty "$plugin" -w '' -c ''
+
 # The long options and an argument joined to its option are the same.
 for option in '-w 86399' -w86399 '--warning 86399' --warning=86399 \
     '-c 86399' -c86399 '--critical 86399' --critical=86399; do

@@ -29,6 +29,25 @@ grep -q "^[[:space:]]*Exec[[:space:]]*\"$user\" \"/bin/sh\" \"-c\" \"\\[ ! -x $s
     "$temporary/exec.conf" ||
 	fail "the installed drop-in has no Exec line for $script: $(cat "$temporary/exec.conf")"
 
+# With collectd-core alone there is no collectd.conf: the README has the
+# operator copy Debian's example, which includes the drop-ins' directory.
+if [ "$UPTIME_MS_VARIANT" = debian_example ]; then
+	example=/usr/share/doc/collectd-core/examples/collectd.conf
+	[ -r "$example" ] ||
+		skip "no $example (Debian: install collectd-core, its documentation not excluded)"
+	included=/etc/$UPTIME_MS_COLLECTD_DIR
+	awk -v dir="$included" '$0 == "<Include \"" dir "\">" { block = 1; next }
+		block && /^[[:space:]]*Filter "\*\.conf"$/ { found = 1 }
+		block && /^<\/Include>/ { block = 0 }
+		END { exit !found }' "$example" ||
+		fail "$example includes no $included/*.conf"
+	mkdir conf.d
+	cp "$temporary/exec.conf" conf.d/uptime-ms.conf
+	sed "s|^<Include \"$included\">|<Include \"$case_dir/conf.d\">|" "$example" >example.conf
+	expect 0 empty empty collectd -t -C example.conf
+	exit 0
+fi
+
 # Runs collectd, at an interval of half a second, which the script takes as
 # it comes, until $1 values arrive, and sets values to them.
 collect() {

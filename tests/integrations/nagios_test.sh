@@ -150,7 +150,8 @@ expect 3 'inline:UPTIME UNKNOWN - no timeout(1) on the PATH to bound uptime-ms w
 
 # An uptime-ms that does not answer: the plugin gives up after its timeout,
 # UNKNOWN and saying so, and what it ran is gone, the watchdog too, though
-# uptime-ms ignore SIGTERM.  60 s bound a plugin that waits on regardless.
+# uptime-ms ignore SIGTERM.  60 s bound a plugin that waits on regardless;
+# uptime-ms would outlive them.
 hung=$temporary/hung
 install_into "$hung"
 plugin=$hung/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
@@ -158,7 +159,7 @@ cat >"$hung/$UPTIME_MS_BINDIR/uptime-ms" <<'EOF_HANGS'
 #!/bin/sh
 echo "$$ $PPID" >"$HUNG_PID"
 [ -z "$HUNG_IGNORING" ] || trap '' "$HUNG_IGNORING"
-exec sleep 30
+exec sleep 600
 EOF_HANGS
 times_out() {
 	seconds=$1 HUNG_IGNORING=$2
@@ -168,7 +169,8 @@ times_out() {
 	expect 3 "inline:UPTIME UNKNOWN - uptime-ms timed out after $seconds seconds\n" empty \
 	    timeout 60 "$plugin" "$@"
 	read -r pid watchdog <"$HUNG_PID" || fail "check_uptime_ms $*: uptime-ms did not run"
-	gone "$pid" || fail "check_uptime_ms $*: uptime-ms${HUNG_IGNORING:+, ignoring $HUNG_IGNORING,} still runs"
+	gone "$pid" ||
+		fail "check_uptime_ms $*: uptime-ms${HUNG_IGNORING:+, ignoring $HUNG_IGNORING,} still runs"
 	gone "$watchdog" || fail "check_uptime_ms $*: its watchdog still runs"
 }
 # Without -t, 10 s, the default, meanwhile.

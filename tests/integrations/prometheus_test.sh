@@ -166,13 +166,14 @@ ROWS
 [ "$(cd textfile && echo *)" = uptime_ms.prom ] || fail "partial files left: $(ls textfile)"
 expect 2 empty 'inline:usage: prometheus-textfile DIRECTORY\n' "$writer"
 
-# An uptime-ms that hangs, ignoring SIGTERM: the writer's own bound ends it,
-# and the file keeps no sample, not the last one.
+# An uptime-ms that hangs, ignoring SIGTERM, longer than the 60 s that bound
+# the writer here: the writer's own bound ends it, and the file keeps no
+# sample, not the last one.
 cat >"$temporary/standin/$UPTIME_MS_BINDIR/uptime-ms" <<'EOF_HANGS'
 #!/bin/sh
 echo "$$ $PPID" >"$HUNG_PID"
 trap '' TERM
-exec sleep 30
+exec sleep 600
 EOF_HANGS
 export HUNG_PID="$temporary/hung.pid"
 "$prefix/$UPTIME_MS_LIBEXECDIR/uptime-ms/prometheus-textfile" textfile || fail "the writer failed"

@@ -15,9 +15,11 @@ mkdir "$plugins" plugin-conf.d
 ln -s "$prefix/$UPTIME_MS_MUNIN_PLUGIN_DIR/uptime_ms" "$plugins/uptime_ms"
 printf '%s\n' "log_file $UPTIME_MS_CASE_DIR/munin-node.log" \
     "pid_file $UPTIME_MS_CASE_DIR/munin-node.pid" >munin-node.conf
+munin_run() {
+	munin-run --config munin-node.conf --servicedir "$plugins" --sconfdir plugin-conf.d uptime_ms "$@"
+}
 run() {
-	munin-run --config munin-node.conf --servicedir "$plugins" --sconfdir plugin-conf.d \
-	    uptime_ms "$@" 2>munin-run.log || fail "munin-run uptime_ms $*: $(cat munin-run.log)"
+	munin_run "$@" 2>munin-run.log || fail "munin-run uptime_ms $*: $(cat munin-run.log)"
 }
 
 config=$(run config)
@@ -32,7 +34,7 @@ $config
 EOF_CONFIG
 	[ -n "$found" ] || fail "config gives no '$line': $config"
 done
-[ "$(run autoconf)" = yes ] || fail "autoconf: $(run autoconf)"
+expect 0 'inline:yes\n' empty munin_run autoconf
 before=$(reading)
 fetched=$(run)
 after=$(reading)
@@ -49,13 +51,13 @@ cp "$UPTIME_MS_STANDIN" "$prefix/$UPTIME_MS_BINDIR/uptime-ms"
 export STANDIN_OUTPUT STANDIN_STATUS STANDIN_SIGNAL
 while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS STANDIN_SIGNAL expected; do
 	STANDIN_OUTPUT=$(printf '%b' "$STANDIN_OUTPUT")
-	what="uptime-ms printing '$STANDIN_OUTPUT', status $STANDIN_STATUS${STANDIN_SIGNAL:+, killed by $STANDIN_SIGNAL}"
-	fetched=$(run)
-	[ "$fetched" = "uptime.value $expected" ] || fail "$what: $fetched, not uptime.value $expected"
-	autoconf=$(run autoconf)
-	case $expected:$autoconf in
-	U:'no ('*')' | [1-9]*:yes) ;;
-	*) fail "autoconf with $what: $autoconf" ;;
+	# The shell says on stderr that uptime-ms was killed, which munin-node logs.
+	errors=empty
+	[ -z "$STANDIN_SIGNAL" ] || errors=ignore
+	expect 0 "inline:uptime.value $expected\n" "$errors" munin_run
+	case $expected in
+	U) expect 0 'inline:no (uptime-ms gives no uptime)\n' "$errors" munin_run autoconf ;;
+	*) expect 0 'inline:yes\n' "$errors" munin_run autoconf ;;
 	esac
 done <<'ROWS'
 123456789012345678:0::123456789012345

@@ -68,7 +68,5 @@ ROWS
 
 # The plugin gives up before NRPE would (5 s here), and NRPE passes on its
 # UNKNOWN.
-line=$("$check_nrpe" -H 127.0.0.1 -p "$port" -c uptime_hung)
-got=$?
-want="UPTIME UNKNOWN - uptime-ms timed out after 1 seconds"
-[ "$got:$line" = "3:$want" ] || fail "uptime_hung through nrpe: status $got, $line; not 3, $want"
+expect 3 'inline:UPTIME UNKNOWN - uptime-ms timed out after 1 seconds\n' empty \
+    "$check_nrpe" -H 127.0.0.1 -p "$port" -c uptime_hung

@@ -167,7 +167,7 @@ times_out() {
 	HUNG_PID=$hung/pid.$seconds.$HUNG_IGNORING
 	export HUNG_PID HUNG_IGNORING
 	expect 3 "inline:UPTIME UNKNOWN - uptime-ms timed out after $seconds seconds\n" empty \
-	    timeout 60 "$plugin" "$@"
+	    timeout -k 5 60 "$plugin" "$@"
 	read -r pid watchdog <"$HUNG_PID" || fail "check_uptime_ms $*: uptime-ms did not run"
 	gone "$pid" ||
 		fail "check_uptime_ms $*: uptime-ms${HUNG_IGNORING:+, ignoring $HUNG_IGNORING,} still runs"

@@ -180,7 +180,7 @@ export HUNG_PID="$temporary/hung.pid"
 scrape || fail "scraping: $(cat curl.log)"
 sample >/dev/null || fail "no sample before uptime-ms hung"
 expect 1 empty 'inline:prometheus-textfile: uptime-ms timed out after 3 seconds\n' \
-    timeout 60 "$writer" textfile
+    timeout -k 5 60 "$writer" textfile
 read -r pid watchdog <"$HUNG_PID" || fail "the writer did not run uptime-ms"
 gone "$pid" || fail "uptime-ms, ignoring SIGTERM, still runs after the writer"
 gone "$watchdog" || fail "the writer's watchdog still runs after it"

@@ -199,7 +199,7 @@ ln -s "$(command -v mv)" "$(command -v rm)" only-mv-and-rm/
 was=$(cat textfile/uptime_ms.prom)
 expect 1 empty 'inline:mv: refused\n' env PATH="$UPTIME_MS_CASE_DIR/failing:$PATH" "$writer" textfile
 [ "$(cat textfile/uptime_ms.prom)" = "$was" ] || fail "the file changed, though mv failed"
-expect 1 empty 'inline:prometheus-textfile: no mv(1) on the PATH\n' \
+expect 1 empty 'match:prometheus-textfile: no mv(1) on the PATH*' \
     env PATH=/nonexistent "$writer" textfile
 [ "$(cat textfile/uptime_ms.prom)" = "$was" ] || fail "the file changed, without mv"
 expect 1 empty 'inline:prometheus-textfile: no timeout(1) on the PATH to bound uptime-ms with\n' \

@@ -174,7 +174,7 @@ EOF_ROW
 # expression, which FreeBSD's grep -E reads as Monit's does.
 monit() {
 	conf=$prefix/etc/monit/conf-available/uptime-ms
-	path=$(sed -n 's/^check program uptime-ms with path "\(.*\)"$/\1/p' "$conf")
+	path=$(sed -n 's/^check program uptime-ms with path "\([^"]*\)".*$/\1/p' "$conf")
 	regex=$(sed -n 's/^[[:space:]]*if content != "\(.*\)" then alert$/\1/p' "$conf")
 	{ [ -x "$path" ] && [ -n "$regex" ]; } || fail "$conf names no program or content test: $(cat "$conf")"
 	expect 0 '[1-9]*' "$path"

@@ -8,7 +8,7 @@
 icinga2=/usr/sbin/icinga2
 need "$icinga2" icinga2-bin
 
-command=$UPTIME_MS_PREFIX/$UPTIME_MS_SYSCONFDIR/$UPTIME_MS_ICINGA2_DIR/uptime-ms.conf
+command=$(configuration_dir "$UPTIME_MS_PREFIX")/$UPTIME_MS_ICINGA2_DIR/uptime-ms.conf
 plugin=$UPTIME_MS_PREFIX/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
 mkdir conf.d cache data log spool run state
 ln -s "$command" conf.d/

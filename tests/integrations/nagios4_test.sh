@@ -113,7 +113,7 @@ for from in real fixed hung; do
 	*) prefix=$hung ;;
 	esac
 	sed "s/^\([[:space:]]*command_name[[:space:]]\{1,\}$plugin\)$/\1_$from/" \
-	    "$prefix/$UPTIME_MS_SYSCONFDIR/$UPTIME_MS_NAGIOS_COMMAND_DIR/uptime-ms.cfg" >"commands-$from.cfg"
+	    "$(configuration_dir "$prefix")/$UPTIME_MS_NAGIOS_COMMAND_DIR/uptime-ms.cfg" >"commands-$from.cfg"
 	grep -q "command_name[[:space:]]*${plugin}_$from\$" "commands-$from.cfg" ||
 		fail "the installed command is not $plugin: $(cat "commands-$from.cfg")"
 	echo "cfg_file=$case_dir/commands-$from.cfg" >>"$case_dir/nagios.cfg"

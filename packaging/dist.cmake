@@ -5,6 +5,15 @@
 # modes are the usual ones, whatever the packer's umask.
 #   cmake -DGIT=... -DSOURCE_DIR=... -DNAME=... -DOUTPUT_DIR=... -P dist.cmake
 cmake_minimum_required(VERSION 3.25)
+# A checkout of this tree, not a tree unpacked inside another checkout.
+execute_process(
+  COMMAND ${GIT} -c safe.directory=${SOURCE_DIR} -C ${SOURCE_DIR} rev-parse --show-toplevel
+  RESULT_VARIABLE failed OUTPUT_VARIABLE top ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+file(REAL_PATH ${SOURCE_DIR} source)
+if(failed OR NOT top STREQUAL source)
+  message(FATAL_ERROR "dist: ${SOURCE_DIR} is not a git checkout of its own: "
+    "the source release is made from a clone")
+endif()
 set(archive ${OUTPUT_DIR}/${NAME}.tar.gz)
 execute_process(
   COMMAND ${GIT} -c safe.directory=${SOURCE_DIR} -C ${SOURCE_DIR} -c tar.umask=0022

@@ -4,14 +4,15 @@
 # (integration.freebsd.install); one boot that runs each integration under
 # FreeBSD's sh (freebsd_vm.sh, integration.freebsd.runs); and a case for
 # each, integration.SYSTEM.on_freebsd, that reads its part.
-get_property(chosen GLOBAL PROPERTY UPTIME_MS_FLAVOURS_CHOSEN)
-if(NOT "freebsd-i386" IN_LIST chosen)
+get_property(chosen GLOBAL PROPERTY UPTIME_MS_FLAVOUR_freebsd-i386 SET)
+if(NOT chosen)
   return()
 endif()
 set(systems nagios munin prometheus collectd zabbix monit)
-set(missing "")
-if(NOT IS_DIRECTORY "${UPTIME_MS_FREEBSD_SYSROOT}/usr/include")
-  set(missing "UPTIME_MS_FREEBSD_SYSROOT names no FreeBSD headers and libraries (the presets take them from ../shared)")
+# Where the flavour does not build, for its reason.
+get_property(missing GLOBAL PROPERTY UPTIME_MS_FLAVOUR_freebsd-i386)
+if(missing)
+  set(missing "the freebsd-i386 flavour is skipped: ${missing}")
 else()
   uptime_ms_freebsd_vm_missing(missing)
 endif()

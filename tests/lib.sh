@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: BSD-2-Clause
 #
 # Sourced by every script: the script cases (tests/packaging_test.sh, and the
-# integration cases through tests/integrations/common.sh) and
+# integration cases through tests/integrations/common.sh), the integrations'
+# checks on FreeBSD (tests/integrations/freebsd_vm.sh, under FreeBSD's sh,
+# so only what POSIX gives outside the /proc guards) and
 # tests/purge_test.sh.  It gives:
 #   fail MESSAGE...        the case fails: "FAIL: MESSAGE", status 1
 #   skip MESSAGE...        the case skips: "SKIP: MESSAGE", status 77, the one
@@ -48,6 +50,13 @@
 #                          reads it; match:PATTERN, a sh pattern that the
 #                          whole of it, without its final line ends, matches;
 #                          save:FILE, anything, copied into FILE
+#   reading                prints the uptime in milliseconds that $UPTIME_MS,
+#                          the program built here, gives, for the readings
+#                          taken around what a consumer reports
+#   between VALUE BEFORE AFTER WHAT
+#                          fails, naming WHAT, unless VALUE is a figure
+#                          between the readings BEFORE and AFTER, all in the
+#                          same unit
 # and these variables:
 #   $case_dir              the case's own directory, empty, the working
 #                          directory (UPTIME_MS_CASE_DIR; the build tree's)
@@ -310,6 +319,19 @@ expect() {
 	expected_stream stdout "$expect_stdout" "$expect_streams/stdout"
 	expected_stream stderr "$expect_stderr" "$expect_streams/stderr"
 	rm -rf "$expect_streams"
+}
+
+reading() {
+	ms=$("$UPTIME_MS") || fail "uptime-ms failed"
+	case $ms in '' | 0* | *[!0-9]*) fail "uptime-ms printed '$ms'" ;; esac
+	echo "$ms"
+}
+
+between() {
+	case $1 in '' | *[!0-9]*) fail "$4: '$1' is not a figure" ;; esac
+	if [ "$1" -lt "$2" ] || [ "$1" -gt "$3" ]; then
+		fail "$4: $1 is not between $2 and $3"
+	fi
 }
 
 cleanup() {

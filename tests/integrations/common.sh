@@ -1,8 +1,8 @@
 # shellcheck shell=sh
 # Sourced by each integration case, after tests/lib.sh (fail, skip, need,
-# install_into, free_port, start_daemon, await_port, poll, $case_dir,
-# $temporary: see its comment).  From the case's ENVIRONMENT, each case
-# given only what it reads: UPTIME_MS, the program built here;
+# install_into, free_port, start_daemon, await_port, poll, expect, reading,
+# between, $case_dir, $temporary: see its comment).  From the case's
+# ENVIRONMENT, each case given only what it reads: UPTIME_MS, the program built here;
 # UPTIME_MS_PREFIX, the shared install; UPTIME_MS_STANDIN; the install
 # directories relative to a prefix (UPTIME_MS_BINDIR and the like).
 # shellcheck source=../lib.sh source-path=SCRIPTDIR
@@ -15,22 +15,6 @@ install_standin_into() {
 	install_into "$1"
 	cp "$UPTIME_MS_STANDIN" "$1/$UPTIME_MS_BINDIR/uptime-ms"
 	chmod 755 "$1/$UPTIME_MS_BINDIR/uptime-ms"
-}
-
-# The uptime in milliseconds from the program built here, for the readings
-# taken around what a consumer reports.
-reading() {
-	ms=$("$UPTIME_MS") || fail "uptime-ms failed"
-	case $ms in '' | 0* | *[!0-9]*) fail "uptime-ms printed '$ms'" ;; esac
-	echo "$ms"
-}
-
-# VALUE lies between the readings BEFORE and AFTER, all in the same unit.
-between() {
-	case $1 in '' | *[!0-9]*) fail "$4: '$1' is not a figure" ;; esac
-	if [ "$1" -lt "$2" ] || [ "$1" -gt "$3" ]; then
-		fail "$4: $1 is not between $2 and $3"
-	fi
 }
 
 # The rows a consumer that takes 1 to 18 digits with no leading zero is held

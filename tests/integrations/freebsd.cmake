@@ -34,7 +34,7 @@ add_test(NAME integration.freebsd.install
     -DPAYLOAD=${dir}/payload -DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/freebsd-i386.cmake
     -DSYSROOT=${UPTIME_MS_FREEBSD_SYSROOT} -DGENERATOR=${generator}
     -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM} -DSTANDIN=${CMAKE_CURRENT_SOURCE_DIR}/standin.sh
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/freebsd_install.cmake)
+    -DLIBRARY=${PROJECT_SOURCE_DIR}/tests/lib.sh -P ${CMAKE_CURRENT_SOURCE_DIR}/freebsd_install.cmake)
 set_tests_properties(integration.freebsd.install PROPERTIES
   TIMEOUT 300 FIXTURES_SETUP integration-freebsd-install)
 uptime_ms_freebsd_vm_boot(integration.freebsd.runs ${dir}/payload

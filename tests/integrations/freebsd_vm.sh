@@ -10,41 +10,13 @@ set -u
 prefix=/usr/local
 program=$prefix/bin/uptime-ms
 cp -R root/usr/local/. "$prefix/" || exit 1
-cp "$program" /tmp/uptime-ms || exit 1
-
-fail() {
-	echo "FAIL: $*"
-	exit 1
-}
-
-reading() {
-	ms=$(/tmp/uptime-ms) || fail "uptime-ms failed"
-	case $ms in '' | 0* | *[!0-9]*) fail "uptime-ms printed '$ms'" ;; esac
-	echo "$ms"
-}
-
-# VALUE lies between the readings BEFORE and AFTER, all in the same unit.
-between() {
-	case $1 in '' | *[!0-9]*) fail "$4: '$1' is not a figure" ;; esac
-	if [ "$1" -lt "$2" ] || [ "$1" -gt "$3" ]; then
-		fail "$4: $1 is not between $2 and $3"
-	fi
-}
-
-# Runs COMMAND..., which must exit with STATUS, print what matches PATTERN
-# and nothing on standard error; sets out to what it printed.
-expect() {
-	want_status=$1 want_out=$2
-	shift 2
-	out=$("$@" 2>/tmp/err)
-	status=$?
-	# shellcheck disable=SC2254 # want_out is a pattern
-	case $status:$out in
-	"$want_status:"$want_out) ;;
-	*) fail "$*: status $status, '$out'; not $want_status, '$want_out'" ;;
-	esac
-	[ ! -s /tmp/err ] || fail "$*: wrote on standard error: $(cat /tmp/err)"
-}
+# The suite's library, which freebsd_install.cmake put beside the install.
+# shellcheck source=../lib.sh source-path=SCRIPTDIR
+. ./lib.sh
+# The real uptime-ms, for the readings, while the checks replace the
+# installed one.
+UPTIME_MS=$temporary/uptime-ms
+cp "$program" "$UPTIME_MS" || fail "cannot copy $program"
 
 # uptime-ms replaced by the stand-in, printing $1 with status $2, or by
 # what $1 names.
@@ -57,34 +29,38 @@ standin() {
 nagios() {
 	plugin=$prefix/libexec/nagios/check_uptime_ms
 	before=$(reading)
-	expect 0 "UPTIME OK - up * | 'uptime'=[1-9]*s;;;0;" "$plugin"
+	expect 0 save:line empty "$plugin"
 	after=$(reading)
-	value=${out##*"'uptime'="}
+	expect 0 "match:UPTIME OK - up * | 'uptime'=[1-9]*s;;;0;" empty cat line
+	value=$(cat line)
+	value=${value##*"'uptime'="}
 	between "${value%%s*}" $((before / 1000)) $((after / 1000)) "the plugin's uptime"
 	standin 86400000 0
-	expect 1 "UPTIME WARNING - up 1d 00:00:00 | 'uptime'=86400s;86399;;0;" "$plugin" -w 86399
+	expect 1 "inline:UPTIME WARNING - up 1d 00:00:00 | 'uptime'=86400s;86399;;0;\n" empty "$plugin" -w 86399
 	standin 0000 0
-	expect 3 'UPTIME UNKNOWN - uptime-ms gave no uptime' "$plugin"
+	expect 3 'inline:UPTIME UNKNOWN - uptime-ms gave no uptime\n' empty "$plugin"
 	# FreeBSD's timeout(1) bounds an uptime-ms that does not answer, and
 	# leaves nothing of it running.
 	printf '%s\n' '#!/bin/sh' 'echo "$$" >/tmp/hung.pid' 'exec sleep 30' >"$program"
 	chmod 755 "$program"
-	expect 3 'UPTIME UNKNOWN - uptime-ms timed out after 1 seconds' "$plugin" -t 1
+	expect 3 'inline:UPTIME UNKNOWN - uptime-ms timed out after 1 seconds\n' empty "$plugin" -t 1
 	read -r pid </tmp/hung.pid || fail "the hung uptime-ms did not run"
 	! kill -0 "$pid" 2>/dev/null || fail "the hung uptime-ms still runs after -t 1"
 }
 
 munin() {
 	plugin=$prefix/share/munin/plugins/uptime_ms
-	expect 0 '*uptime.type GAUGE*' "$plugin" config
-	expect 0 yes "$plugin" autoconf
+	expect 0 'match:*uptime.type GAUGE*' empty "$plugin" config
+	expect 0 'inline:yes\n' empty "$plugin" autoconf
 	before=$(reading)
-	expect 0 'uptime.value [1-9]*' "$plugin"
+	expect 0 save:fetched empty "$plugin"
 	after=$(reading)
-	between "${out#uptime.value }" $((before / 1000)) $((after / 1000)) "the fetched uptime"
+	expect 0 'match:uptime.value [1-9]*' empty cat fetched
+	value=$(cat fetched)
+	between "${value#uptime.value }" $((before / 1000)) $((after / 1000)) "the fetched uptime"
 	standin 0000 0
-	expect 0 'uptime.value U' "$plugin"
-	expect 0 'no (*)' "$plugin" autoconf
+	expect 0 'inline:uptime.value U\n' empty "$plugin"
+	expect 0 'inline:no (uptime-ms gives no uptime)\n' empty "$plugin" autoconf
 }
 
 # The crontab line as the operator turns it on, run by sh as cron runs it,
@@ -103,7 +79,7 @@ prometheus() {
 	shift 6
 	command=$*
 	before=$(reading)
-	expect 0 '' sh -c "$command"
+	expect 0 empty empty sh -c "$command"
 	after=$(reading)
 	file=$textfile/uptime_ms.prom
 	[ -f "$file" ] || fail "$command wrote no $file"
@@ -116,7 +92,7 @@ prometheus() {
 	esac
 	between "${sample#system_uptime_seconds }" $((before / 1000)) $((after / 1000)) "$file's sample"
 	standin 0000 0
-	expect 1 '' sh -c "$command"
+	expect 1 empty empty sh -c "$command"
 	! grep -q '^system_uptime_seconds' "$file" || fail "a sample after uptime-ms printed 0000: $(cat "$file")"
 }
 
@@ -144,7 +120,7 @@ $putval"[1-9]*) ;;
 	between "${lines##*N:}" $((before / 1000)) $((after / 1000)) "the second value"
 	standin 0000 0
 	# shellcheck disable=SC2016 # the inner shell's $1
-	expect 0 "${putval}U" sh -c '"$1" | head -n 1' sh "$exec"
+	expect 0 "inline:${putval}U\n" empty sh -c '"$1" | head -n 1' sh "$exec"
 }
 
 # The item's command, run by sh -c as each agent runs it: the value is what
@@ -154,7 +130,7 @@ zabbix() {
 		conf=$prefix/etc/zabbix/$agent/uptime-ms.conf
 		command=$(sed -n 's/^UserParameter=system\.uptime\.ms,//p' "$conf")
 		[ -n "$command" ] || fail "$conf has no system.uptime.ms: $(cat "$conf")"
-		cp /tmp/uptime-ms "$program"
+		cp "$UPTIME_MS" "$program"
 		before=$(reading)
 		value=$(sh -c "$command" 2>&1)
 		after=$(reading)
@@ -177,16 +153,17 @@ monit() {
 	path=$(sed -n 's/^check program uptime-ms with path "\([^"]*\)".*$/\1/p' "$conf")
 	regex=$(sed -n 's/^[[:space:]]*if content != "\(.*\)" then alert$/\1/p' "$conf")
 	{ [ -x "$path" ] && [ -n "$regex" ]; } || fail "$conf names no program or content test: $(cat "$conf")"
-	expect 0 '[1-9]*' "$path"
-	printf '%s' "$out" | grep -Eq "$regex" || fail "'$out' fails the content test $regex"
+	expect 0 save:content empty "$path"
+	expect 0 'match:[1-9]*' empty cat content
+	grep -Eq "$regex" content || fail "'$(cat content)' fails the content test $regex"
 	standin 0000 0
-	expect 0 0000 "$path"
-	! printf '%s' "$out" | grep -Eq "$regex" || fail "'$out' passes the content test $regex"
+	expect 0 inline:0000 empty "$path"
+	! printf 0000 | grep -Eq "$regex" || fail "'0000' passes the content test $regex"
 }
 
 # Each check in a shell of its own, the real uptime-ms installed.
 for check in nagios munin prometheus collectd zabbix monit; do
-	cp /tmp/uptime-ms "$program"
+	cp "$UPTIME_MS" "$program"
 	echo "[ RUN      ] $check"
 	if ("$check") 2>&1; then
 		echo "[       OK ] $check"

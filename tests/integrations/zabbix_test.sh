@@ -11,38 +11,37 @@ agentd) need "$agent" zabbix-agent && drop_ins=$UPTIME_MS_ZABBIX_AGENTD_DIR ;;
 esac
 
 dir=$temporary
-# Runs the item against the install in $1 and sets value to what it gave.
-item() {
+# The agent's configuration, which includes the item of the install in $1.
+configure() {
 	printf '%s\n' LogType=console "PidFile=$dir/agent.pid" \
 	    "Include=$(configuration_dir "$1")/$drop_ins/uptime-ms.conf" >"$dir/agent.conf"
 	case $agent in
 	zabbix_agentd) echo AllowRoot=1 ;;
 	*) echo "ControlSocket=$dir/agent.sock" ;;
 	esac >>"$dir/agent.conf"
-	line=$("$agent" -t system.uptime.ms -c "$dir/agent.conf" 2>agent.log) ||
-		fail "$agent -t: $(cat agent.log)"
-	case $line in
-	'system.uptime.ms '*' ['[ts]'|'*']') ;;
-	*) fail "$agent -t: $line" ;;
-	esac
-	value=${line##*|}
-	value=${value%]}
+}
+# The item's line in test mode, for a value that is a pattern: its name,
+# the padding, the type (text, or string for agent 2) and the value.
+line() {
+	echo "match:system.uptime.ms * [[][ts]|$1]"
 }
 
+configure "$UPTIME_MS_PREFIX"
 before=$(reading)
-item "$UPTIME_MS_PREFIX"
+expect 0 save:item empty "$agent" -t system.uptime.ms -c "$dir/agent.conf"
 after=$(reading)
-between "$value" "$before" "$after" "the uptime $agent gave"
+expect 0 "$(line '*')" empty cat item
+value=$(cat item)
+value=${value##*|}
+between "${value%]}" "$before" "$after" "the uptime $agent gave"
 
 # A figure is the value as it is; anything else, no value.  A row: what the
 # stand-in prints, its status, the signal that kills it, the value.
 install_standin_into "$temporary/standin"
-export STANDIN_OUTPUT STANDIN_STATUS STANDIN_SIGNAL
-while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS STANDIN_SIGNAL expected; do
-	STANDIN_OUTPUT=$(printf '%b' "$STANDIN_OUTPUT")
-	item "$temporary/standin"
-	[ "$value" = "$expected" ] ||
-		fail "uptime-ms printing '$STANDIN_OUTPUT', status $STANDIN_STATUS${STANDIN_SIGNAL:+, killed by $STANDIN_SIGNAL}: $agent gave '$value', not '$expected'"
+configure "$temporary/standin"
+while IFS=: read -r output status signal expected; do
+	expect 0 "$(line "$expected")" empty env STANDIN_OUTPUT="$(printf '%b' "$output")" \
+	    STANDIN_STATUS="$status" STANDIN_SIGNAL="$signal" "$agent" -t system.uptime.ms -c "$dir/agent.conf"
 done <<ROWS
 $(figure_rows)
 5000000\n7:0::

@@ -7,10 +7,8 @@
 . "$(dirname "$0")/common.sh"
 
 unnamable="$temporary/a prefix"
-if "$UPTIME_MS_CMAKE" --install "$UPTIME_MS_BUILD_DIR" --config "$UPTIME_MS_CONFIG" \
-    --prefix "$unnamable" >refused.log 2>&1; then
-	fail "installed into '$unnamable'"
-fi
+expect 1 ignore save:refused.log \
+    "$UPTIME_MS_CMAKE" --install "$UPTIME_MS_BUILD_DIR" --config "$UPTIME_MS_CONFIG" --prefix "$unnamable"
 # CMake wraps its messages at spaces.
 tr -d ' \n' <refused.log | grep -qF "$(printf %s "$unnamable" | tr -d ' ')" ||
 	fail "the refusal does not name the prefix: $(cat refused.log)"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 //
-// The build flavour whose files the driver's cases check, as
-// tests/CMakeLists.txt declares it, and what the cases share about it.
+// The build flavour whose files the driver's cases check, as its row in
+// cmake/flavours.cmake states it, and what the cases share about it.
 #pragma once
 
 #include "launch.hpp"

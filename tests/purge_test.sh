@@ -121,7 +121,7 @@ for tool in "apt-get apt" "dpkg dpkg" "nrpe nagios-nrpe-server" "zabbix_agentd z
     "zabbix_agent2 zabbix-agent2" "munin-run munin-node" "collectd collectd-core" "monit monit" \
     "prometheus-node-exporter prometheus-node-exporter" "curl curl" "systemctl systemd" \
     "/usr/lib/nagios/plugins/check_nrpe nagios-nrpe-plugin" "invoke-rc.d init-system-helpers" \
-    "deb-systemd-helper init-system-helpers" "perl perl-base"; do
+    "deb-systemd-helper init-system-helpers" "perl perl-base" "icinga2 icinga2-bin"; do
 	# shellcheck disable=SC2086 # the program and its package
 	need $tool
 done
@@ -148,6 +148,8 @@ metric=system_uptime_seconds
 wants=/etc/systemd/system/timers.target.wants/uptime-ms-prometheus.timer
 munin_link=/etc/munin/plugins/uptime_ms
 monit_link=/etc/monit/conf-enabled/uptime-ms
+icinga2_link=/etc/icinga2/conf.d/uptime-ms.conf
+nagios_command=/etc/nagios-plugins/config/uptime-ms.cfg
 cron=/etc/cron.d/uptime-ms
 collectd_drop_in=/etc/collectd/collectd.conf.d/uptime-ms.conf
 policy=/usr/sbin/policy-rc.d
@@ -165,7 +167,7 @@ snapshot >"$scratch/before"
 # Whatever a failure left, even where the package's scripts left it.
 purge_leftovers() {
 	DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq uptime-ms >/dev/null 2>&1 || :
-	rm -f "$munin_link" "$monit_link" "$wants" "$sample"
+	rm -f "$munin_link" "$monit_link" "$icinga2_link" "$wants" "$sample"
 	rm -rf /var/lib/uptime-ms
 }
 at_exit purge_leftovers
@@ -261,6 +263,50 @@ monit_check() {
 	esac
 }
 
+# Icinga 2 with the system's configuration and a service of this run's
+# that names the command, as the operator's would: it validates, without a
+# warning, and has the command, while the set-up is there and after the
+# removal too, which keeps the link; after the purge, without that service,
+# it validates and has no such command, and no link is left.  Its runtime
+# directories are this run's.
+icinga2_check() {
+	state=$1
+	dir=$scratch/icinga2
+	rm -rf "$dir"
+	mkdir -p "$dir/cache" "$dir/data" "$dir/log" "$dir/spool" "$dir/run" "$dir/state"
+	echo 'include "/etc/icinga2/icinga2.conf"' >"$dir/icinga2.conf"
+	[ "$state" = purged ] || printf '%s\n' 'object Service "uptime" {' '	host_name = NodeName' \
+	    '	check_command = "uptime_ms"' '}' >>"$dir/icinga2.conf"
+	set -- -DRunAsUser=root -DRunAsGroup=root -DDataDir="$dir/data" -DLogDir="$dir/log" \
+	    -DCacheDir="$dir/cache" -DSpoolDir="$dir/spool" -DInitRunDir="$dir/run" -DStateDir="$dir/state"
+	expect 0 save:"$dir/validated" ignore icinga2 daemon -C -c "$dir/icinga2.conf" "$@"
+	! grep -e ' warning/' -e ' critical/' "$dir/validated" ||
+		fail "$state: icinga2 daemon -C warns: $(cat "$dir/validated")"
+	case $state in
+	purged)
+		expect 0 empty ignore icinga2 object list --type CheckCommand --name uptime_ms "$@"
+		if [ -e "$icinga2_link" ] || [ -L "$icinga2_link" ]; then
+			fail "$state: $icinga2_link is left"
+		fi
+		;;
+	*) expect 0 "match:Object 'uptime_ms' of type 'CheckCommand':*" ignore \
+	    icinga2 object list --type CheckCommand --name uptime_ms "$@" ;;
+	esac
+}
+
+# Nagios Core's command definition is a configuration file: kept by a
+# removal, as the operator may have edited it, gone with the purge.
+nagios_check() {
+	state=$1
+	case $state in
+	purged) [ ! -e "$nagios_command" ] || fail "$state: $nagios_command is left" ;;
+	*)
+		grep -q '^[[:space:]]*command_name[[:space:]]*check_uptime_ms$' "$nagios_command" ||
+			fail "$state: $nagios_command defines no check_uptime_ms"
+		;;
+	esac
+}
+
 # The exporter, reading the system's textfile directory, exports uptime-ms's
 # sample only while the package is there.
 prometheus_check() {
@@ -327,6 +373,8 @@ consumers() {
 	munin_check "$1"
 	collectd_check "$1"
 	monit_check "$1"
+	icinga2_check "$1"
+	nagios_check "$1"
 	prometheus_check "$1"
 }
 
@@ -536,6 +584,7 @@ apt_get install --no-install-recommends "$deb"
 # systemd is not running.
 ln -s /usr/share/munin/plugins/uptime_ms /etc/munin/plugins/
 ln -s /etc/monit/conf-available/uptime-ms /etc/monit/conf-enabled/
+ln -s /etc/icinga2/conf-available/uptime-ms.conf /etc/icinga2/conf.d/
 sed -i 's/^#\([^ ]\)/\1/' "$collectd_drop_in" "$cron"
 systemctl enable uptime-ms-prometheus.timer >"$scratch/systemctl.log" 2>&1 ||
 	fail "systemctl enable: $(cat "$scratch/systemctl.log")"
@@ -582,10 +631,11 @@ diff "$scratch/before" "$scratch/after" >"$scratch/diff" ||
 # %postun, against a root of its own holding what the set-up left there.
 if [ -n "$rpm_file" ]; then
 	root=$scratch/rpm-root
-	mkdir -p "$root/etc/munin/plugins" "$root/etc/monit/conf-enabled" "${root}${textfile}" \
-	    "$root${wants%/*}"
+	mkdir -p "$root/etc/munin/plugins" "$root/etc/monit/conf-enabled" "$root/etc/icinga2/conf.d" \
+	    "${root}${textfile}" "$root${wants%/*}"
 	ln -s /usr/share/munin/plugins/uptime_ms "$root$munin_link"
 	ln -s /etc/monit/conf-available/uptime-ms "$root$monit_link"
+	ln -s /etc/icinga2/conf-available/uptime-ms.conf "$root$icinga2_link"
 	ln -s /usr/lib/systemd/system/uptime-ms-prometheus.timer "$root$wants"
 	: >"$root$sample"
 	rpm -qp --qf '%{POSTUN}' "$rpm_file" 2>/dev/null >"$scratch/postun"

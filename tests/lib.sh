@@ -312,8 +312,9 @@ expect() {
 	expect_command=$*
 	# Its own files: a case may run some at once, in the background.
 	expect_streams=$(mktemp -d "$temporary/expect.XXXXXX") || fail "mktemp -d in $temporary"
-	"$@" >"$expect_streams/stdout" 2>"$expect_streams/stderr"
-	expect_got=$?
+	# So that a script under set -e, as purge_test.sh is, reaches the check.
+	expect_got=0
+	"$@" >"$expect_streams/stdout" 2>"$expect_streams/stderr" || expect_got=$?
 	[ "$expect_got" = "$expect_status" ] || fail "$expect_command: status $expect_got, not" \
 	    "$expect_status: $(cat "$expect_streams/stdout" "$expect_streams/stderr")"
 	expected_stream stdout "$expect_stdout" "$expect_streams/stdout"

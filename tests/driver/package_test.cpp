@@ -19,6 +19,7 @@
 #include "options.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -120,12 +121,24 @@ class Architecture : public Packaged
 {
 };
 
+// The tools unpack what they read into the temporary directory the suite
+// was given, as every case's own files go there: /tmp may not be writable.
+std::vector<std::string>
+tool_environment()
+{
+	const char *temporary = std::getenv("TMPDIR");
+	if (temporary == nullptr)
+		return {};
+	return {std::string("TMPDIR=") + temporary};
+}
+
 // Each packaging system's own word for the machine of the binary it carries.
 TEST_P(Architecture, NamesTheMachineOfItsBinary)
 {
 	const Format &format = GetParam();
 	const Machine &machine = machine_numbered(facts().machine);
 	Launch query;
+	query.env = tool_environment();
 	std::string expected;
 	if (format.extension == std::string(".deb")) {
 		query.program = setting("dpkg-deb");

@@ -165,10 +165,24 @@ packed() {
 # unpack its package, or under a path with a space, where rpmbuild cannot
 # work, the .rpm is not made, and the cases that read it skip, saying why,
 # from UNPACKED/rpm.skipped; those of the .deb and the .tar.gz still run.
+# The fixture's reason for making no packages, kept for the cases that read
+# them, so that each of those says what to install too.
+skip_packages() {
+	mkdir -p "$(dirname "$UPTIME_MS_UNPACKED")"
+	echo "$1" >"$UPTIME_MS_UNPACKED.skipped"
+	skip "$1"
+}
+
 check_make_packages() {
-	rm -rf "$UPTIME_MS_PACKAGES" "$UPTIME_MS_UNPACKED"
-	[ -z "${UPTIME_MS_UNBUILDABLE-}" ] || skip "$UPTIME_MS_UNBUILDABLE"
-	need dpkg-deb dpkg
+	rm -rf "$UPTIME_MS_PACKAGES" "$UPTIME_MS_UNPACKED" "$UPTIME_MS_UNPACKED.skipped"
+	[ -z "${UPTIME_MS_UNBUILDABLE-}" ] || skip_packages "$UPTIME_MS_UNBUILDABLE"
+	status=0
+	why=$( (need dpkg-deb dpkg) 2>&1) || status=$?
+	case $status in
+	0) ;;
+	77) skip_packages "${why#SKIP: }" ;;
+	*) fail "${why#FAIL: }" ;;
+	esac
 	tree=${UPTIME_MS_BUILD_DIR-}
 	if [ -n "${UPTIME_MS_FRESH-}" ]; then
 		tree=$UPTIME_MS_FRESH
@@ -210,6 +224,8 @@ check_make_packages() {
 
 # The cases that read the fixture's packages skip where it made none.
 need_packages() {
+	[ ! -f "${UPTIME_MS_UNPACKED-}.skipped" ] ||
+		skip "no packages were made: $(cat "$UPTIME_MS_UNPACKED.skipped")"
 	ls "$UPTIME_MS_PACKAGES"/*.deb >/dev/null 2>&1 ||
 		skip "no packages were made (see the packages fixture's case)"
 }

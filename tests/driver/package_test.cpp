@@ -62,6 +62,10 @@ protected:
 	// Where the fixture made no packages, or not this one, it says why.
 	void SetUp() override
 	{
+		std::ifstream unmade(setting("unpacked") + ".skipped");
+		std::string unmade_why;
+		if (std::getline(unmade, unmade_why))
+			GTEST_SKIP() << "no packages were made: " << unmade_why;
 		if (!std::filesystem::is_directory(setting("unpacked")))
 			GTEST_SKIP()
 			    << "no packages were made (see the packages "

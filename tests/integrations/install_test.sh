@@ -91,6 +91,7 @@ $rows
 EOF_ROWS
 
 # The .deb names /usr; the .tar.gz, unpacked anywhere, the configured prefix.
+[ ! -f "$UPTIME_MS_UNPACKED.skipped" ] || skip "no packages were made: $(cat "$UPTIME_MS_UNPACKED.skipped")"
 [ -d "$UPTIME_MS_UNPACKED/deb" ] || skip "no packages were made (see package.shipped.made)"
 names "$UPTIME_MS_UNPACKED/deb" /usr /usr
 names "$UPTIME_MS_UNPACKED/tgz" "" "$UPTIME_MS_CONFIGURED_PREFIX"

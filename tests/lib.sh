@@ -57,6 +57,11 @@
 #                          fails, naming WHAT, unless VALUE is a figure
 #                          between the readings BEFORE and AFTER, all in the
 #                          same unit
+#   plugin_uptime PATTERN PLUGIN...
+#                          runs the Nagios plugin between two readings: it
+#                          must exit 0 with one line that PATTERN matches and
+#                          nothing on standard error, and the uptime of its
+#                          performance data lie between the readings
 # and these variables:
 #   $case_dir              the case's own directory, empty, the working
 #                          directory (UPTIME_MS_CASE_DIR; the build tree's)
@@ -333,6 +338,18 @@ between() {
 	if [ "$1" -lt "$2" ] || [ "$1" -gt "$3" ]; then
 		fail "$4: $1 is not between $2 and $3"
 	fi
+}
+
+plugin_uptime() {
+	plugin_pattern=$1
+	shift
+	before=$(reading)
+	expect 0 save:"$temporary/plugin.line" empty "$@"
+	after=$(reading)
+	expect 0 "match:$plugin_pattern" empty cat "$temporary/plugin.line"
+	value=$(cat "$temporary/plugin.line")
+	value=${value##*"'uptime'="}
+	between "${value%%s*}" $((before / 1000)) $((after / 1000)) "the plugin's uptime"
 }
 
 cleanup() {

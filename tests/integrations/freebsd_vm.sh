@@ -28,13 +28,7 @@ standin() {
 
 nagios() {
 	plugin=$prefix/libexec/nagios/check_uptime_ms
-	before=$(reading)
-	expect 0 save:line empty "$plugin"
-	after=$(reading)
-	expect 0 "match:UPTIME OK - up * | 'uptime'=[1-9]*s;;;0;" empty cat line
-	value=$(cat line)
-	value=${value##*"'uptime'="}
-	between "${value%%s*}" $((before / 1000)) $((after / 1000)) "the plugin's uptime"
+	plugin_uptime "UPTIME OK - up * | 'uptime'=[1-9]*s;;;0;" "$plugin"
 	standin 86400000 0
 	expect 1 "inline:UPTIME WARNING - up 1d 00:00:00 | 'uptime'=86400s;86399;;0;\n" empty "$plugin" -w 86399
 	standin 0000 0

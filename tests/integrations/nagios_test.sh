@@ -6,13 +6,7 @@
 . "$(dirname "$0")/common.sh"
 
 plugin=$UPTIME_MS_PREFIX/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
-before=$(reading)
-expect 0 save:line empty "$plugin"
-after=$(reading)
-expect 0 "match:UPTIME OK - * | 'uptime'=*s;;;0;" empty cat line
-value=$(cat line)
-value=${value##*"'uptime'="}
-between "${value%%s*}" $((before / 1000)) $((after / 1000)) "the plugin's uptime"
+plugin_uptime "UPTIME OK - * | 'uptime'=*s;;;0;" "$plugin"
 
 install_standin_into "$temporary/standin"
 plugin=$temporary/standin/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms

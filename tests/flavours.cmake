@@ -21,6 +21,14 @@
 # compiled-not-linked-here, and unsanitized where the sanitizers are on
 # but not in this flavour.
 include_guard()
+
+# uptime_ms_skipped_case(NAME WHY LABEL...): the one case that stands for
+# cases that cannot run here, skipped, saying WHY.
+function(uptime_ms_skipped_case name why)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${why}")
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:" LABELS "${ARGN}")
+endfunction()
+
 include(${CMAKE_CURRENT_LIST_DIR}/freebsd_vm.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/flavours.cmake)
 
@@ -265,9 +273,7 @@ function(uptime_ms_flavour row)
     message(FATAL_ERROR "The ${name} flavour is required, but ${missing}")
   elseif(missing)
     message(STATUS "Skipping the ${name} flavour: ${missing}")
-    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${missing}")
-    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped:")
-    set_property(TEST ${name} PROPERTY LABELS ${name})
+    uptime_ms_skipped_case(${name} "${missing}" ${name})
     return()
   endif()
   message(STATUS "Testing the ${name} flavour")

@@ -17,9 +17,7 @@ else()
   uptime_ms_freebsd_vm_missing(missing)
 endif()
 if(missing)
-  add_test(NAME integration.freebsd COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${missing}")
-  set_tests_properties(integration.freebsd PROPERTIES
-    SKIP_REGULAR_EXPRESSION "^skipped:" LABELS "integration;freebsd-vm;${systems}")
+  uptime_ms_skipped_case(integration.freebsd "${missing}" integration freebsd-vm ${systems})
   return()
 endif()
 

@@ -4,12 +4,6 @@
 # kinder to a small machine.  The tools each check needs are its need
 # lines, which UPTIME_MS_REQUIRE_ALL makes failures.
 
-get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
-set(generator ${CMAKE_GENERATOR})
-if(multi_config)
-  # The fresh trees are single-configuration builds, as a packager's are.
-  string(REPLACE " Multi-Config" "" generator "${generator}")
-endif()
 set(packages ${CMAKE_CURRENT_BINARY_DIR}/packages)
 uptime_ms_script_values(
   UPTIME_MS_SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -17,7 +11,7 @@ uptime_ms_script_values(
   UPTIME_MS_CONFIG $<CONFIG>
   UPTIME_MS_CMAKE ${CMAKE_COMMAND}
   UPTIME_MS_CPACK ${CMAKE_CPACK_COMMAND}
-  UPTIME_MS_GENERATOR ${generator}
+  UPTIME_MS_GENERATOR ${UPTIME_MS_FRESH_GENERATOR}
   UPTIME_MS_MAKE_PROGRAM ${CMAKE_MAKE_PROGRAM}
   UPTIME_MS_CXX_COMPILER ${CMAKE_CXX_COMPILER}
   UPTIME_MS_LIBC ${UPTIME_MS_LIBC_CHOSEN}

@@ -22,15 +22,10 @@ if(missing)
 endif()
 
 set(dir ${CMAKE_CURRENT_BINARY_DIR}/freebsd)
-get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
-set(generator ${CMAKE_GENERATOR})
-if(multi_config)
-  string(REPLACE " Multi-Config" "" generator "${generator}")
-endif()
 add_test(NAME integration.freebsd.install
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBUILD=${dir}/build
     -DPAYLOAD=${dir}/payload -DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/freebsd-i386.cmake
-    -DSYSROOT=${UPTIME_MS_FREEBSD_SYSROOT} -DGENERATOR=${generator}
+    -DSYSROOT=${UPTIME_MS_FREEBSD_SYSROOT} -DGENERATOR=${UPTIME_MS_FRESH_GENERATOR}
     -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM} -DSTANDIN=${CMAKE_CURRENT_SOURCE_DIR}/standin.sh
     -DLIBRARY=${PROJECT_SOURCE_DIR}/tests/lib.sh -P ${CMAKE_CURRENT_SOURCE_DIR}/freebsd_install.cmake)
 set_tests_properties(integration.freebsd.install PROPERTIES

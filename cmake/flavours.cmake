@@ -12,17 +12,21 @@ include_guard()
 #   class       its ELF class, 32 or 64
 #   debian      the architecture a .deb for it names
 #   rpm         the architecture an .rpm for it names
+#   toolchain   the beginnings of the names its ABI's run-time helpers
+#               have, which the compiler adds to any object for it (ARM's
+#               __aeabi_ division, AArch64's outlined atomics, POWER's
+#               .TOC.), comma-separated, or -
 #   processors  what CMake calls it (CMAKE_SYSTEM_PROCESSOR): uname -m on
 #               Linux, uname -p on FreeBSD, or a toolchain file's word
-set(UPTIME_MS_MACHINE_COLUMNS elf class debian rpm processors)
+set(UPTIME_MS_MACHINE_COLUMNS elf class debian rpm toolchain processors)
 set(UPTIME_MS_MACHINES
-  # elf        class  debian   rpm      processors
-  "EM_X86_64   64     amd64    x86_64   x86_64 amd64"
-  "EM_386      32     i386     i686     i686 i386"
-  "EM_AARCH64  64     arm64    aarch64  aarch64 arm64"
-  "EM_ARM      32     armhf    armv7hl  armv7l"
-  "EM_S390     64     s390x    s390x    s390x"
-  "EM_RISCV    64     riscv64  riscv64  riscv64"
+  # elf        class  debian   rpm      toolchain   processors
+  "EM_X86_64   64     amd64    x86_64   -           x86_64 amd64"
+  "EM_386      32     i386     i686     -           i686 i386"
+  "EM_AARCH64  64     arm64    aarch64  __aarch64_  aarch64 arm64"
+  "EM_ARM      32     armhf    armv7hl  __aeabi_    armv7l"
+  "EM_S390     64     s390x    s390x    -           s390x"
+  "EM_RISCV    64     riscv64  riscv64  -           riscv64"
 )
 
 # The flavours, one row each:
@@ -84,8 +88,8 @@ function(uptime_ms_table_row row columns prefix)
   endforeach()
 endfunction()
 
-# uptime_ms_machine(PROCESSOR PREFIX): sets PREFIX_elf, PREFIX_class,
-# PREFIX_debian and PREFIX_rpm for the machine CMake calls PROCESSOR;
+# uptime_ms_machine(PROCESSOR PREFIX): sets PREFIX_COLUMN to each cell of
+# the row of the machine CMake calls PROCESSOR;
 # PREFIX_elf is empty where the table lacks it.
 function(uptime_ms_machine processor prefix)
   foreach(column IN LISTS UPTIME_MS_MACHINE_COLUMNS)

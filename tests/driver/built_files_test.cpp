@@ -6,6 +6,7 @@
 #include "cases.hpp"
 #include "elf.hpp"
 #include "flavour.hpp"
+#include "machines.hpp"
 
 #include <elf.h>
 
@@ -139,12 +140,11 @@ call_behind(std::string name)
 
 // What the compiler and linker bring in whatever the source says, judged by
 // kind, so that no optimisation level or hardening flag can add one the
-// check has not seen: the stack protector's; the processor ABI's run-time
-// helpers (ARM's __aeabi_ division and unwinder personality routines,
-// AArch64's outlined atomics); the compiler runtime's arithmetic, named by
-// machine mode (__udivdi3, __floatdidf); the unwinder and the personality
-// routines; the memory primitives compilers emit for copies; a 32-bit
-// object's GOT.
+// check has not seen: the stack protector's; the run-time helpers of the
+// flavour's processor ABI, which its machine row names; the compiler
+// runtime's arithmetic, named by machine mode (__udivdi3, __floatdidf); the
+// unwinder and the personality routines; the memory primitives compilers
+// emit for copies; a 32-bit object's GOT.
 // Letters a-z only, and at least one.
 bool
 lower_word(std::string_view text)
@@ -192,8 +192,10 @@ toolchain_call(const std::string &name)
 {
 	static const std::set<std::string, std::less<>> primitives = {
 	    "memcpy", "memmove", "memset", "strlen", "_GLOBAL_OFFSET_TABLE_"};
-	for (const std::string_view prefix :
-	    {"__stack_chk_", "__aeabi_", "__aarch64_", "_Unwind_"})
+	std::vector<std::string_view> prefixes =
+	    toolchain_prefixes(machine_numbered(flavour().elf_machine));
+	prefixes.insert(prefixes.end(), {"__stack_chk_", "_Unwind_"});
+	for (const std::string_view prefix : prefixes)
 		if (name.starts_with(prefix))
 			return true;
 	return primitives.contains(name) || machine_mode_helper(name) ||

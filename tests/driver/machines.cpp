@@ -42,3 +42,18 @@ machine_numbered(unsigned number)
 	    [number](const Machine &m) { return number == m.number; },
 	    std::to_string(number));
 }
+
+std::vector<std::string_view>
+toolchain_prefixes(const Machine &machine)
+{
+	std::vector<std::string_view> prefixes;
+	std::string_view rest = machine.toolchain;
+	while (!rest.empty()) {
+		const auto comma = rest.find(',');
+		prefixes.push_back(rest.substr(0, comma));
+		if (comma == std::string_view::npos)
+			break;
+		rest.remove_prefix(comma + 1);
+	}
+	return prefixes;
+}

@@ -37,37 +37,39 @@ set(UPTIME_MS_MACHINES
 #   link       static, dynamic, none (nothing to link against: only
 #              compiled), or chosen (as this build is)
 #   run        how its programs run here: native, under a qemu-user
-#              emulator (its name), freebsd-vm (on FreeBSD, in the VM
-#              tests/freebsd_vm.cmake boots), or no
+#              emulator or, in a VM, the qemu system emulator (its name),
+#              or no
 #   long time  the widths of long and time_t, or host
 #   libc       glibc, musl or freebsd, or chosen (as this build's)
 #   sysroot    the cache variable naming the other system's files, or -
+#   vm         the cache variable naming the FreeBSD VM its programs run
+#              in (tests/freebsd_vm.cmake boots it), or -
 #   packages   the Debian packages it needs, comma-separated, or -
 # Its machine is the processor its toolchain file names.
-set(UPTIME_MS_FLAVOUR_COLUMNS name built-on toolchain link run long time libc sysroot packages)
+set(UPTIME_MS_FLAVOUR_COLUMNS name built-on toolchain link run long time libc sysroot vm packages)
 set(UPTIME_MS_FLAVOUR_TABLE
-  # name         built-on toolchain     link    run          long time libc    sysroot                         packages
+  # name         built-on toolchain     link    run                 long time libc    sysroot                         vm                         packages
   # The program as this tree builds, installs and packs it, and the same
   # source statically against the system's C library.
-  "shipped       any      this-build    chosen  native       host host chosen  -                               -"
-  "glibc         Linux    native        static  native       host host glibc   -                               libc6-dev"
+  "shipped       any      this-build    chosen  native              host host chosen  -                               -                          -"
+  "glibc         Linux    native        static  native              host host glibc   -                               -                          libc6-dev"
   # The program's home data model, 32-bit long and time_t, and beside it
   # a 64-bit time_t on the same machine.
-  "i386          Linux    i386          static  native       32   32   glibc   -                               g++-i686-linux-gnu"
-  "i386-time64   Linux    i386-time64   static  native       32   64   glibc   -                               g++-i686-linux-gnu"
+  "i386          Linux    i386          static  native              32   32   glibc   -                               -                          g++-i686-linux-gnu"
+  "i386-time64   Linux    i386-time64   static  native              32   64   glibc   -                               -                          g++-i686-linux-gnu"
   # Other processors: 64-bit ARM, 32-bit ARM with a 32-bit time_t, a
   # big-endian one and RISC-V.
-  "aarch64       Linux    aarch64       static  qemu-aarch64 64   64   glibc   -                               g++-aarch64-linux-gnu,qemu-user"
-  "armhf         Linux    armhf         static  qemu-arm     32   32   glibc   -                               g++-arm-linux-gnueabihf,qemu-user"
-  "s390x         Linux    s390x         static  qemu-s390x   64   64   glibc   -                               g++-s390x-linux-gnu,qemu-user"
-  "riscv64       Linux    riscv64       static  qemu-riscv64 64   64   glibc   -                               g++-riscv64-linux-gnu,qemu-user"
-  # FreeBSD, against its own headers and libraries: amd64 and i386 linked
-  # and run on FreeBSD, in a VM; arm64, which has no VM here, linked.
-  "freebsd-amd64 Linux    freebsd-amd64 dynamic freebsd-vm   64   64   freebsd UPTIME_MS_FREEBSD_SYSROOT       clang,lld"
-  "freebsd-arm64 Linux    freebsd-arm64 dynamic no           64   64   freebsd UPTIME_MS_FREEBSD_ARM64_SYSROOT clang,lld"
-  "freebsd-i386  Linux    freebsd-i386  dynamic freebsd-vm   32   32   freebsd UPTIME_MS_FREEBSD_SYSROOT       clang,lld"
+  "aarch64       Linux    aarch64       static  qemu-aarch64        64   64   glibc   -                               -                          g++-aarch64-linux-gnu,qemu-user"
+  "armhf         Linux    armhf         static  qemu-arm            32   32   glibc   -                               -                          g++-arm-linux-gnueabihf,qemu-user"
+  "s390x         Linux    s390x         static  qemu-s390x          64   64   glibc   -                               -                          g++-s390x-linux-gnu,qemu-user"
+  "riscv64       Linux    riscv64       static  qemu-riscv64        64   64   glibc   -                               -                          g++-riscv64-linux-gnu,qemu-user"
+  # FreeBSD, against 13.4's headers and libraries, each run on FreeBSD 14
+  # on a kernel of its own processor, in a VM.
+  "freebsd-amd64 Linux    freebsd-amd64 dynamic qemu-system-x86_64  64   64   freebsd UPTIME_MS_FREEBSD_SYSROOT       UPTIME_MS_FREEBSD_VM       clang,lld,qemu-system-x86,xorriso"
+  "freebsd-arm64 Linux    freebsd-arm64 dynamic qemu-system-aarch64 64   64   freebsd UPTIME_MS_FREEBSD_ARM64_SYSROOT UPTIME_MS_FREEBSD_ARM64_VM clang,lld,qemu-system-arm,xorriso"
+  "freebsd-i386  Linux    freebsd-i386  dynamic qemu-system-i386    32   32   freebsd UPTIME_MS_FREEBSD_SYSROOT       UPTIME_MS_FREEBSD_I386_VM  clang,lld,qemu-system-x86,xorriso"
   # On FreeBSD itself, the home platform.
-  "i386          FreeBSD  freebsd-i386  static  native       32   32   freebsd -                               -"
+  "i386          FreeBSD  freebsd-i386  static  native              32   32   freebsd -                               -                          -"
 )
 
 # uptime_ms_table_row(ROW COLUMNS PREFIX): sets PREFIX_COLUMN to each

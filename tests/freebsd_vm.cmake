@@ -1,7 +1,9 @@
-# The flavours whose programs run on FreeBSD (RUNNER freebsd-vm): FreeBSD 14
-# under qemu, booted by the run script of UPTIME_MS_FREEBSD_VM (the presets
-# take ../shared/freebsd-vm), which copies a directory in, runs one script
-# there under FreeBSD's sh and gives back what it wrote.
+# The flavours whose programs run on FreeBSD (those with a vm in the flavour
+# table): FreeBSD 14 under qemu, on a kernel of the flavour's own processor,
+# booted by the run script of the VM its cache variable names (the presets
+# take ../shared/freebsd-vm, freebsd-vm-i386 and freebsd-vm-arm64), which
+# copies a directory in, runs one script there under FreeBSD's sh and gives
+# back what it wrote.
 #
 # One boot a flavour, which its cases share as a fixture:
 #   <flavour>.links.uptime-ms-test  links the flavour's own driver, beside
@@ -16,22 +18,44 @@
 #                                   freebsd_vm_result.cmake reads it)
 include_guard()
 
-set(UPTIME_MS_FREEBSD_VM "" CACHE PATH
-  "FreeBSD's VM (its run script, kernel and root), to run the FreeBSD amd64 and i386 flavours in")
 # GoogleTest's sources, as Debian's googletest ships them, from which the
 # driver for FreeBSD is built.
 find_path(UPTIME_MS_GTEST_SOURCE googletest/CMakeLists.txt PATHS /usr/src/googletest NO_DEFAULT_PATH)
 
-# Sets OUT to what this machine lacks to run a flavour in the VM, or "".
-function(uptime_ms_freebsd_vm_missing out)
-  find_program(UPTIME_MS_QEMU_SYSTEM_X86_64 qemu-system-x86_64)
+# Sets OUT to the run script of flavour NAME's VM, or "" where its cache
+# variable names none; VM to that variable.
+function(uptime_ms_freebsd_vm_run name out vm)
+  uptime_ms_flavour_named(${name} flavour)
+  set(${vm} ${flavour_vm} PARENT_SCOPE)
+  set(dir "${${flavour_vm}}")
+  set(${out} "" PARENT_SCOPE)
+  if(NOT dir STREQUAL "" AND IS_DIRECTORY "${dir}")
+    # Only an executable file, as find_program takes it.
+    find_program(run run PATHS "${dir}" NO_DEFAULT_PATH NO_CACHE)
+    if(run)
+      set(${out} "${run}" PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+# Sets OUT to what this machine lacks to run flavour NAME in its VM, or "".
+function(uptime_ms_freebsd_vm_missing name out)
+  uptime_ms_flavour_named(${name} flavour)
+  uptime_ms_freebsd_vm_run(${name} run vm)
+  string(MAKE_C_IDENTIFIER "UPTIME_MS_${flavour_run}" qemu)
+  string(TOUPPER "${qemu}" qemu)
+  find_program(${qemu} ${flavour_run})
   find_program(UPTIME_MS_XORRISO xorriso)
   set(missing "")
-  if(NOT EXISTS "${UPTIME_MS_FREEBSD_VM}/run")
-    set(missing "UPTIME_MS_FREEBSD_VM names no FreeBSD VM (the presets take it from ../shared/freebsd-vm)")
-  elseif(NOT UPTIME_MS_QEMU_SYSTEM_X86_64)
-    uptime_ms_install_hint(qemu-system-x86 hint)
-    set(missing "qemu-system-x86_64 is not installed${hint}")
+  if("${${vm}}" STREQUAL "")
+    set(missing "${vm} names no FreeBSD VM to run it in (the presets take one from ../shared)")
+  elseif(NOT run)
+    set(missing "${vm} (${${vm}}) holds no FreeBSD VM: it has no executable run script")
+  elseif(NOT ${qemu})
+    string(REPLACE "," ";" packages "${flavour_packages}")
+    list(FILTER packages INCLUDE REGEX "^qemu-")
+    uptime_ms_install_hint("${packages}" hint)
+    set(missing "${flavour_run} is not installed${hint}")
   elseif(NOT UPTIME_MS_XORRISO)
     uptime_ms_install_hint(xorriso hint)
     set(missing "xorriso is not installed${hint}")
@@ -58,14 +82,17 @@ function(uptime_ms_freebsd_vm_driver_sources out)
   set(${out} "${sources}" PARENT_SCOPE)
 endfunction()
 
-# The case TEST boots FreeBSD, runs SCRIPT there in a copy of DIR, and
-# keeps what it wrote in LOG, for the cases that read it.  A SCRIPT that
-# hangs is stopped by the VM's own limit, so that what it wrote until then
-# is seen.
-function(uptime_ms_freebsd_vm_boot test dir script log)
+# The case TEST boots FreeBSD in flavour NAME's VM, on a kernel of its own
+# machine, runs SCRIPT there in a copy of DIR, and keeps what it wrote in
+# LOG, for the cases that read it.  A SCRIPT that hangs is stopped by the
+# VM's own limit, so that what it wrote until then is seen.
+function(uptime_ms_freebsd_vm_boot test name dir script log)
+  uptime_ms_freebsd_vm_run(${name} run vm)
+  get_property(processors GLOBAL PROPERTY UPTIME_MS_FLAVOUR_PROCESSORS_${name})
+  string(REPLACE ";" "|" processors "${processors}")
   add_test(NAME ${test}
-    COMMAND ${CMAKE_COMMAND} -DRUN=${UPTIME_MS_FREEBSD_VM}/run -DDIR=${dir}
-      -DSCRIPT=${script} -DLOG=${log} -DLIMIT=600
+    COMMAND ${CMAKE_COMMAND} -DRUN=${run} -DDIR=${dir} -DSCRIPT=${script}
+      -DLOG=${log} -DLIMIT=600 -DMACHINE=${processors}
       -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/freebsd_vm_boot.cmake)
   set_tests_properties(${test} PROPERTIES TIMEOUT 660)
 endfunction()
@@ -103,7 +130,7 @@ function(uptime_ms_freebsd_vm_cases name dir programs filter facts labels missin
     COMMAND ${CMAKE_COMMAND} --build ${dir} --config $<CONFIG> --target uptime-ms-test)
   set_tests_properties(${name}.links.uptime-ms-test PROPERTIES
     TIMEOUT 300 RESOURCE_LOCK flavour-${name} FIXTURES_SETUP ${name}-driver)
-  uptime_ms_freebsd_vm_boot(${name}.runs.uptime-ms-test ${programs} ${base}.sh ${base}.log)
+  uptime_ms_freebsd_vm_boot(${name}.runs.uptime-ms-test ${name} ${programs} ${base}.sh ${base}.log)
   set_tests_properties(${name}.runs.uptime-ms-test PROPERTIES
     FIXTURES_REQUIRED ${name}-driver FIXTURES_SETUP ${name}-vm)
   set_property(TEST ${name}.links.uptime-ms-test ${name}.runs.uptime-ms-test

@@ -1,4 +1,4 @@
-# The integrations on FreeBSD, with the freebsd-i386 flavour's VM (see
+# The integrations on FreeBSD, in the freebsd-i386 flavour's VM (see
 # tests/freebsd_vm.cmake): the tree built afresh for FreeBSD i386, as its
 # port builds it, and installed into /usr/local there
 # (integration.freebsd.install); one boot that runs each integration under
@@ -14,7 +14,7 @@ get_property(missing GLOBAL PROPERTY UPTIME_MS_FLAVOUR_freebsd-i386)
 if(missing)
   set(missing "the freebsd-i386 flavour is skipped: ${missing}")
 else()
-  uptime_ms_freebsd_vm_missing(missing)
+  uptime_ms_freebsd_vm_missing(freebsd-i386 missing)
 endif()
 if(missing)
   uptime_ms_skipped_case(integration.freebsd "${missing}" integration freebsd-vm ${systems})
@@ -30,7 +30,7 @@ add_test(NAME integration.freebsd.install
     -DLIBRARY=${PROJECT_SOURCE_DIR}/tests/lib.sh -P ${CMAKE_CURRENT_SOURCE_DIR}/freebsd_install.cmake)
 set_tests_properties(integration.freebsd.install PROPERTIES
   TIMEOUT 300 FIXTURES_SETUP integration-freebsd-install)
-uptime_ms_freebsd_vm_boot(integration.freebsd.runs ${dir}/payload
+uptime_ms_freebsd_vm_boot(integration.freebsd.runs freebsd-i386 ${dir}/payload
   ${CMAKE_CURRENT_SOURCE_DIR}/freebsd_vm.sh ${dir}/runs.log)
 set_tests_properties(integration.freebsd.runs PROPERTIES
   FIXTURES_REQUIRED integration-freebsd-install FIXTURES_SETUP integration-freebsd)

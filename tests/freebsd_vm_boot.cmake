@@ -4,17 +4,13 @@
 # SCRIPT there, and keeps what it wrote in LOG, for each case to read.  It
 # fails if the VM did not run SCRIPT to its end, its kernel's machine
 # (uname -m) is none of MACHINE, or SCRIPT's status is neither 0 nor
-# GoogleTest's 1 for failed cases.
-#
-# FreeBSD 14 loads 64-bit programs at random addresses, where qemu's
-# software CPU translates their code anew at each start; without that the
-# cases take a fifth of the time, and nothing they check changes.
+# GoogleTest's 1 for failed cases.  FreeBSD runs its programs as it does
+# by default, at random addresses.
 file(REMOVE "${LOG}")
 file(READ "${SCRIPT}" script)
 file(WRITE "${LOG}.sh" "echo \"kernel machine: $(uname -m)\"\n${script}")
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env FREEBSD_VM_KENV=kern.elf64.aslr.enable=0
-    "${RUN}" -t ${LIMIT} "${DIR}" "${LOG}.sh"
+  COMMAND "${RUN}" -t ${LIMIT} "${DIR}" "${LOG}.sh"
   OUTPUT_FILE "${LOG}.new" ERROR_VARIABLE errors RESULT_VARIABLE status)
 file(READ "${LOG}.new" output)
 message("${output}${errors}")

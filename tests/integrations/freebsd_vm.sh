@@ -1,8 +1,8 @@
 #!/bin/sh
-# Run under FreeBSD's sh in its VM by integration.freebsd.runs, in /t: a build
-# for FreeBSD, staged in root/ as the port installs it, goes into /usr/local,
-# and each integration runs as its consumer runs it, with FreeBSD's sh,
-# timeout, sleep and grep.  No consumer is installed there: each check takes
+# Run under FreeBSD's sh in its VM by integration.freebsd_ARCH.runs, in /t:
+# a build for FreeBSD on ARCH, staged in root/ as the port installs it, goes
+# into /usr/local, and each integration runs as its consumer runs it, with
+# FreeBSD's sh, timeout, sleep and grep.  No consumer is installed there: each check takes
 # from the installed file what its consumer would.  A check's output comes
 # between the lines GoogleTest prints around a case, which
 # tests/freebsd_vm_result.cmake reads for that check's own CTest case.

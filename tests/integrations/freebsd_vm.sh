@@ -94,7 +94,7 @@ prometheus() {
 # its line runs while the program is there), with the environment collectd
 # gives it; a fraction of a second between values is FreeBSD's sleep's.
 collectd() {
-	conf=$prefix/etc/collectd/collectd.conf.d/uptime-ms.conf
+	conf=$prefix/etc/collectd.d/uptime-ms.conf
 	exec=$(sed -n 's/^#[[:space:]]*Exec "nobody" .* || exec \([^"]*\)"$/\1/p' "$conf")
 	[ -x "$exec" ] || fail "$conf names no program: $(cat "$conf")"
 	COLLECTD_HOSTNAME=freebsd COLLECTD_INTERVAL=0.500
@@ -117,33 +117,32 @@ $putval"[1-9]*) ;;
 	expect 0 "inline:${putval}U\n" empty sh -c '"$1" | head -n 1' sh "$exec"
 }
 
-# The item's command, run by sh -c as each agent runs it: the value is what
-# it writes, on standard output and error alike, whatever its status.
+# The item's command, run by sh -c as the agent runs it: the value is what
+# it writes, on standard output and error alike, whatever its status.  The
+# agent is the zabbix7 port's; there is no port of agent 2.
 zabbix() {
-	for agent in zabbix_agentd.conf.d zabbix_agent2.d; do
-		conf=$prefix/etc/zabbix/$agent/uptime-ms.conf
-		command=$(sed -n 's/^UserParameter=system\.uptime\.ms,//p' "$conf")
-		[ -n "$command" ] || fail "$conf has no system.uptime.ms: $(cat "$conf")"
-		cp "$UPTIME_MS" "$program"
-		before=$(reading)
-		value=$(sh -c "$command" 2>&1)
-		after=$(reading)
-		between "$value" "$before" "$after" "$agent's item"
-		for row in 0000:0: 5000000:1: 5000000:0:SEGV; do
-			IFS=: read -r output status signal <<EOF_ROW
+	conf=$prefix/etc/zabbix7/zabbix_agentd.conf.d/uptime-ms.conf
+	command=$(sed -n 's/^UserParameter=system\.uptime\.ms,//p' "$conf")
+	[ -n "$command" ] || fail "$conf has no system.uptime.ms: $(cat "$conf")"
+	cp "$UPTIME_MS" "$program"
+	before=$(reading)
+	value=$(sh -c "$command" 2>&1)
+	after=$(reading)
+	between "$value" "$before" "$after" "the item"
+	for row in 0000:0: 5000000:1: 5000000:0:SEGV; do
+		IFS=: read -r output status signal <<EOF_ROW
 $row
 EOF_ROW
-			standin "$output" "$status" "$signal"
-			value=$(sh -c "$command" 2>&1)
-			[ -z "$value" ] || fail "$agent's item gave '$value' for uptime-ms printing $row"
-		done
+		standin "$output" "$status" "$signal"
+		value=$(sh -c "$command" 2>&1)
+		[ -z "$value" ] || fail "the item gave '$value' for uptime-ms printing $row"
 	done
 }
 
 # The program the check names, and its content test as a regular
 # expression, which FreeBSD's grep -E reads as Monit's does.
 monit() {
-	conf=$prefix/etc/monit/conf-available/uptime-ms
+	conf=$prefix/etc/monit.d/uptime-ms
 	path=$(sed -n 's/^check program uptime-ms with path "\([^"]*\)".*$/\1/p' "$conf")
 	regex=$(sed -n 's/^[[:space:]]*if content != "\(.*\)" then alert$/\1/p' "$conf")
 	{ [ -x "$path" ] && [ -n "$regex" ]; } || fail "$conf names no program or content test: $(cat "$conf")"

@@ -22,6 +22,7 @@ etc=$UPTIME_MS_SYSCONFDIR
 
 # Each file, its mode, and the installed path it names.
 #   file                                                 mode  names
+# shellcheck disable=SC2153 # each directory is given by the case
 rows="\
 $UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms             755   $program
 $UPTIME_MS_MUNIN_PLUGIN_DIR/uptime_ms                    755   $program
@@ -30,11 +31,15 @@ $helpers/collectd-exec                                   755   $program
 $etc/$UPTIME_MS_CRON_DIR/uptime-ms                       644   $prefix/$helpers/prometheus-textfile
 $etc/$UPTIME_MS_COLLECTD_DIR/uptime-ms.conf              644   $prefix/$helpers/collectd-exec
 $etc/$UPTIME_MS_ZABBIX_AGENTD_DIR/uptime-ms.conf         644   $program
-$etc/$UPTIME_MS_ZABBIX_AGENT2_DIR/uptime-ms.conf         644   $program
 $etc/$UPTIME_MS_MONIT_DIR/uptime-ms                      644   $prefix/$etc/$UPTIME_MS_MONIT_DIR/uptime-ms
 $etc/$UPTIME_MS_NRPE_DIR/uptime-ms.cfg                   644   $prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
 $etc/$UPTIME_MS_NAGIOS_COMMAND_DIR/uptime-ms.cfg         644   $prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
 $etc/$UPTIME_MS_ICINGA2_DIR/uptime-ms.conf               644   $prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms"
+# Agent 2's file, where the system has a directory for it.
+if [ -n "$UPTIME_MS_ZABBIX_AGENT2_DIR" ]; then
+	rows="$rows
+$etc/$UPTIME_MS_ZABBIX_AGENT2_DIR/uptime-ms.conf         644   $program"
+fi
 # The systemd units install where systemd is: on Linux.
 if [ "$(uname -s)" = Linux ]; then
 	rows="$rows

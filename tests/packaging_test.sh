@@ -539,26 +539,36 @@ need_freebsd() {
 }
 
 # The FreeBSD port's packing list is what a build for FreeBSD, configured as
-# the port configures it (its CMAKE_OFF), installs under its prefix, with the
-# page compressed as the ports framework does, and its version is the
-# project's.
+# the port configures it (its CMAKE_ON and CMAKE_OFF), installs under its
+# prefix, with the page compressed as the ports framework does: the
+# configuration as samples, each an @sample of its file in etc, and the
+# directory pkg copies it into.  Its version is the project's.
 check_freebsd_port() {
 	need_freebsd
 	port=$source/packaging/freebsd
-	off=$(sed -n 's/^CMAKE_OFF=[[:space:]]*//p' "$port/Makefile")
+	setting() {
+		sed -n "s/^$1=[[:space:]]*//p" "$port/Makefile"
+	}
 	set -- -DUPTIME_MS_SYSROOT="$UPTIME_MS_FREEBSD_SYSROOT"
-	for variable in $off; do
+	for variable in $(setting CMAKE_ON); do
+		set -- "$@" "-D$variable=ON"
+	done
+	for variable in $(setting CMAKE_OFF); do
 		set -- "$@" "-D$variable=OFF"
 	done
 	fresh_build "$scratch/port" "$@"
 	stage=$scratch/port-stage
 	DESTDIR=$stage install_into /usr/local "$scratch/port"
-	(cd "$stage/usr/local" && find . -type f | sed 's|^\./||') |
-		sed -e 's|^\(share/man/man[0-9]/.*\)$|\1.gz|' |
-		LC_ALL=C sort >"$scratch/installed"
+	examples=share/examples/uptime-ms
+	(cd "$stage/usr/local" && find . -type d -empty -exec printf '@dir %s\n' {} + &&
+		find . -type f | sed -e "s|^\./$examples/\(.*\)$|@sample %%EXAMPLESDIR%%/\1 etc/\1|" \
+		    -e 's|^\./\(share/man/man[0-9]/.*\)$|\1.gz|') |
+		sed 's|^\(@dir \)*\./|\1|' | LC_ALL=C sort >"$scratch/installed"
 	LC_ALL=C sort "$port/pkg-plist" >"$scratch/plist"
 	diff "$scratch/plist" "$scratch/installed" >"$scratch/diff" ||
 		fail "pkg-plist is not what installs (< pkg-plist, > installed): $(cat "$scratch/diff")"
+	! grep '^etc/' "$scratch/plist" >"$scratch/plain" ||
+		fail "pkg-plist lists configuration that pkg would not keep, not as @sample: $(cat "$scratch/plain")"
 	grep -Eq "^DISTVERSION=[[:space:]]+$UPTIME_MS_VERSION\$" "$port/Makefile" ||
 		fail "the port's DISTVERSION is not $UPTIME_MS_VERSION"
 	[ -s "$port/pkg-descr" ] || fail "the port has no pkg-descr"

@@ -539,17 +539,23 @@ need_freebsd() {
 }
 
 # The FreeBSD port's packing list is what a build for FreeBSD, configured as
-# the port configures it (its CMAKE_ON and CMAKE_OFF), installs under its
-# prefix, with the page compressed as the ports framework does: the
-# configuration as samples, each an @sample of its file in etc, and the
-# directory pkg copies it into.  Its version is the project's.
+# the port configures it (its CMAKE_ARGS, CMAKE_ON and CMAKE_OFF), installs
+# under its prefix, with the page compressed as the ports framework does:
+# the configuration as samples, each an @sample of its file in etc, and the
+# directory pkg copies it into.  The build is told that a static link
+# works, as on a FreeBSD host, whose base has the libc.a the sysroot lacks:
+# the port links FreeBSD's libc dynamically all the same.  Its version is
+# the project's.
 check_freebsd_port() {
 	need_freebsd
+	need readelf binutils
 	port=$source/packaging/freebsd
 	setting() {
 		sed -n "s/^$1=[[:space:]]*//p" "$port/Makefile"
 	}
-	set -- -DUPTIME_MS_SYSROOT="$UPTIME_MS_FREEBSD_SYSROOT"
+	set -- -DUPTIME_MS_SYSROOT="$UPTIME_MS_FREEBSD_SYSROOT" -DUPTIME_MS_STATIC_LINKS=ON
+	# shellcheck disable=SC2046 # options of one word each
+	set -- "$@" $(setting CMAKE_ARGS)
 	for variable in $(setting CMAKE_ON); do
 		set -- "$@" "-D$variable=ON"
 	done
@@ -557,6 +563,9 @@ check_freebsd_port() {
 		set -- "$@" "-D$variable=OFF"
 	done
 	fresh_build "$scratch/port" "$@"
+	readelf -d "$scratch/port/uptime-ms" >"$scratch/dynamic" 2>&1 || fail "readelf: $(cat "$scratch/dynamic")"
+	grep -q 'NEEDED.*\[libc\.so\.7\]' "$scratch/dynamic" ||
+		fail "the port's uptime-ms does not link libc.so.7 dynamically: $(cat "$scratch/dynamic")"
 	stage=$scratch/port-stage
 	DESTDIR=$stage install_into /usr/local "$scratch/port"
 	examples=share/examples/uptime-ms

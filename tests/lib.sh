@@ -9,10 +9,12 @@
 #   fail MESSAGE...        the case fails: "FAIL: MESSAGE", status 1
 #   skip MESSAGE...        the case skips: "SKIP: MESSAGE", status 77, the one
 #                          status a case skips with
+#   lacking MESSAGE...     the case skips for what the machine lacks, MESSAGE;
+#                          it fails instead where UPTIME_MS_REQUIRE_TOOLS is
+#                          ON, as the ci presets have it
 #   need PROGRAM PACKAGE   PROGRAM (a name on PATH, or a path) is here, or
-#                          else the case skips, saying which Debian package
-#                          has it; it fails instead where UPTIME_MS_REQUIRE_TOOLS
-#                          is ON, as the ci presets have it
+#                          else the case is lacking it, saying which Debian
+#                          package has it
 #   install_into PREFIX [TREE]
 #                          cmake --install of the tree under test (or TREE)
 #                          into PREFIX, under the caller's DESTDIR if any;
@@ -37,7 +39,9 @@
 #   await_port PID LOG PORT
 #                          waits until that daemon listens on PORT; fails
 #                          with "port PORT is held by another process" when
-#                          that is why it cannot, or with LOG if it stopped
+#                          that is why it cannot, or with LOG if it stopped;
+#                          is lacking at once where the loopback interface
+#                          is down
 #   poll WHAT COMMAND...   runs COMMAND until it succeeds, 20 s at most
 #   at_exit FUNCTION       FUNCTION runs when the script ends, however it
 #                          ends, after the daemons have stopped and before
@@ -83,14 +87,16 @@ skip() {
 	exit 77
 }
 
+lacking() {
+	[ "${UPTIME_MS_REQUIRE_TOOLS-OFF}" != ON ] || fail "$@"
+	skip "$@"
+}
+
 need() {
 	if [ -x "$1" ] || command -v "$1" >/dev/null 2>&1; then
 		return 0
 	fi
-	if [ "${UPTIME_MS_REQUIRE_TOOLS-OFF}" = ON ]; then
-		fail "$1 is not installed (Debian: install $2)"
-	fi
-	skip "$1 is not installed (Debian: install $2)"
+	lacking "$1 is not installed (Debian: install $2)"
 }
 
 install_into() {
@@ -112,6 +118,15 @@ configuration_dir() {
 	/*) echo "$1/.root$UPTIME_MS_SYSCONFDIR" ;;
 	*) echo "$1/$UPTIME_MS_SYSCONFDIR" ;;
 	esac
+}
+
+# A loopback interface that is down has no local route to 127.0.0.1.  Where
+# the kernel does not list its routes so, the daemon's own words say.
+loopback() {
+	[ -r /proc/net/fib_trie ] || return 0
+	grep -q '127\.0\.0\.1' /proc/net/fib_trie 2>/dev/null ||
+		lacking "the loopback interface is down (a network namespace without it?):" \
+		    "no daemon can be reached on a loopback port"
 }
 
 # Below the range the kernel hands out for outgoing connections, so that no
@@ -247,6 +262,7 @@ group_sockets() {
 }
 
 await_port() {
+	loopback
 	tries=200
 	while :; do
 		if port_held_in "$2"; then

@@ -21,6 +21,18 @@
 #                          else under PREFIX/.root, from which what is in
 #                          PREFIX is copied to PREFIX, so that nothing goes
 #                          outside it, whatever the install directories
+#   runnable               sets $runnable: an empty directory of the case's
+#                          own below its directory in the build tree,
+#                          removed at the end, for what the case installs
+#                          and then runs, as nothing runs from the system's
+#                          temporary directory, which may be mounted noexec;
+#                          the case is lacking where the build tree cannot
+#                          run programs
+#   runnable_by USER       runnable, where USER, whom a consumer runs what is
+#                          there as, can enter it, or else the case is lacking
+#   nameable PATH          the case is lacking unless the glue can name PATH,
+#                          as it must a prefix it is installed into: letters,
+#                          digits and _ . / + - only
 #   configuration_dir PREFIX
 #                          prints where install_into PREFIX, without a
 #                          DESTDIR, put the configuration files: below
@@ -71,7 +83,9 @@
 #                          directory (UPTIME_MS_CASE_DIR; the build tree's)
 #   $temporary             a directory of the case's own under the system's
 #                          temporary directory, with a short path without
-#                          spaces, that every user can enter; removed at the end
+#                          spaces, as sockets need, that every user can
+#                          enter; removed at the end.  Nothing is run from
+#                          it: see runnable
 # Programs are found where Debian installs them, whatever the caller's PATH.
 
 PATH=$PATH:/usr/sbin:/sbin
@@ -111,6 +125,47 @@ install_into() {
 	DESTDIR=$1/.root install_into "$@"
 	cp -pR "$1/.root$1/." "$1" || fail "copying $1/.root$1 to $1"
 	rm -rf "$1/.root$1"
+}
+
+runnable_is_here=''
+runnable() {
+	case $case_dir in
+	/*) ;;
+	*) fail "runnable: no directory of the case's own (UPTIME_MS_CASE_DIR)" ;;
+	esac
+	runnable=$case_dir/run
+	[ -z "$runnable_is_here" ] || return 0
+	rm -rf "$runnable"
+	mkdir "$runnable" || fail "cannot make $runnable"
+	chmod 755 "$case_dir" "$runnable"
+	runnable_is_here=1
+	printf '#!/bin/sh\n' >"$runnable/probe"
+	chmod 755 "$runnable/probe"
+	"$runnable/probe" 2>/dev/null ||
+		lacking "the build tree cannot run programs (mounted noexec?): $runnable/probe"
+	rm -f "$runnable/probe"
+}
+
+runnable_by() {
+	runnable
+	[ "$1" != "$(id -un 2>/dev/null)" ] || return 0
+	# Every directory above it must let others through.
+	dir=$runnable
+	while [ -n "$dir" ]; do
+		[ -n "$(find "$dir/" -maxdepth 0 -perm -0001 2>/dev/null)" ] ||
+			lacking "$1, whom the consumer runs the installed files as, cannot enter $dir:" \
+			    "build below directories that every user can enter"
+		dir=${dir%/*}
+	done
+}
+
+nameable() {
+	case $1 in
+	*[!A-Za-z0-9_./+-]*)
+		lacking "the glue cannot name $1, where this case installs it, below the build" \
+		    "directory: build in a directory whose path has letters, digits and _ . / + - only"
+		;;
+	esac
 }
 
 configuration_dir() {
@@ -378,6 +433,7 @@ cleanup() {
 	done
 	[ -z "$watcher" ] || kill "$watcher" 2>/dev/null || :
 	rm -rf "$temporary"
+	[ -z "$runnable_is_here" ] || rm -rf "$runnable"
 	exit "$status"
 }
 trap cleanup EXIT

@@ -24,7 +24,8 @@ set -eu
 # shellcheck source=lib.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/lib.sh"
 
-# The fresh trees go where rpmbuild can take their paths.
+# The fresh trees go where rpmbuild can take their paths; what a case
+# installs and runs, into $runnable (lib.sh).
 scratch=$temporary
 : >"$scratch/in"
 source=${UPTIME_MS_SOURCE_DIR-}
@@ -121,8 +122,9 @@ check_installed() {
 
 check_install_prefix() {
 	need_man
-	install_staged "$1" "$UPTIME_MS_BUILD_DIR" "$scratch/stage" /opt/uptime-ms
-	check_installed "$scratch/stage/opt/uptime-ms" "$UPTIME_MS_BINDIR" "$UPTIME_MS_MANDIR"
+	runnable
+	install_staged "$1" "$UPTIME_MS_BUILD_DIR" "$runnable/stage" /opt/uptime-ms
+	check_installed "$runnable/stage/opt/uptime-ms" "$UPTIME_MS_BINDIR" "$UPTIME_MS_MANDIR"
 }
 
 # Where what is done to a tree is logged: in the case's directory.
@@ -282,7 +284,8 @@ check_deb_installs() {
 	need dpkg dpkg
 	need mandoc mandoc
 	need col bsdextrautils
-	root=$scratch/dpkg-root
+	runnable
+	root=$runnable/dpkg-root
 	mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 	: >"$root/var/lib/dpkg/status"
 	dpkg --force-not-root --force-script-chrootless --root="$root" --log=/dev/null \
@@ -328,7 +331,8 @@ check_rpm_installs() {
 	need rpm rpm
 	need mandoc mandoc
 	need col bsdextrautils
-	root=$scratch/rpm-root
+	runnable
+	root=$runnable/rpm-root
 	mkdir -p "$root"
 	# Debian's rpm warns that it is not Debian's package manager.
 	rpm --root "$root" --initdb 2>/dev/null
@@ -470,8 +474,9 @@ check_layout() {
 	for file in /opt/uptime-ms/sbin/uptime-ms /opt/uptime-ms/man/man1/uptime-ms.1.gz; do
 		rpm -qpl "$rpm" 2>/dev/null | grep -qx "$file" || fail "$file is not in the .rpm"
 	done
-	install_staged option "$scratch/layout" "$scratch/stage" /opt/uptime-ms
-	check_installed "$scratch/stage/opt/uptime-ms" sbin man
+	runnable
+	install_staged option "$scratch/layout" "$runnable/stage" /opt/uptime-ms
+	check_installed "$runnable/stage/opt/uptime-ms" sbin man
 }
 
 # A processor the architecture table lacks: the build and the install work,

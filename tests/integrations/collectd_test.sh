@@ -10,16 +10,18 @@
 . "$(dirname "$0")/common.sh"
 need collectd collectd-core
 
-# Where nobody can read it.
-prefix=$temporary
-install_into "$prefix"
-script=$prefix/$UPTIME_MS_LIBEXECDIR/uptime-ms/collectd-exec
-host=uptime-ms-test
 if [ "$(id -u)" = 0 ]; then
 	user=nobody
 else
 	user=$(id -un)
 fi
+# Where nobody can read it.
+runnable_by "$user"
+prefix=$runnable
+nameable "$prefix"
+install_into "$prefix"
+script=$prefix/$UPTIME_MS_LIBEXECDIR/uptime-ms/collectd-exec
+host=uptime-ms-test
 # The installed drop-in, turned on as the operator does: its lines
 # uncommented, and the user set where collectd is not root.
 drop_in=$(configuration_dir "$prefix")/$UPTIME_MS_COLLECTD_DIR/uptime-ms.conf

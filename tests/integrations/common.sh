@@ -9,6 +9,8 @@
 . "$(dirname "$0")/../lib.sh"
 set -u
 umask 022
+# The shared install, where a case reads it, is named by its glue.
+[ -z "${UPTIME_MS_PREFIX-}" ] || nameable "$UPTIME_MS_PREFIX"
 
 # An install into $1 whose uptime-ms is the stand-in.
 install_standin_into() {

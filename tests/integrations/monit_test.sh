@@ -6,7 +6,10 @@
 . "$(dirname "$0")/common.sh"
 need monit monit
 
+# Its files, the sockets' short paths among them; the rows' programs, which
+# it runs, in $runnable.
 dir=$temporary
+runnable
 snippet=$(configuration_dir "$UPTIME_MS_PREFIX")/$UPTIME_MS_MONIT_DIR/uptime-ms
 cat >"$dir/monitrc" <<EOF_CONFIG
 set daemon 1
@@ -29,11 +32,11 @@ while IFS=: read -r output status signal expected; do
 	rows="$rows row$row"
 	# shellcheck disable=SC2016 # the stand-in's own line
 	printf '#!/bin/sh\nSTANDIN_OUTPUT=$(printf %%b %s) STANDIN_STATUS=%s STANDIN_SIGNAL=%s exec %s\n' \
-	    "'$output'" "$status" "'$signal'" "$UPTIME_MS_STANDIN" >"$dir/row$row"
-	chmod 755 "$dir/row$row"
+	    "'$output'" "$status" "'$signal'" "$UPTIME_MS_STANDIN" >"$runnable/row$row"
+	chmod 755 "$runnable/row$row"
 	eval "expected_row$row=\$expected"
 	eval "what_row$row=\"printing '\$output', status \$status\${signal:+, killed by \$signal}\""
-	sed "s|^check program uptime-ms with path \"[^\"]*\"|check program row$row with path \"$dir/row$row\"|" \
+	sed "s|^check program uptime-ms with path \"[^\"]*\"|check program row$row with path \"$runnable/row$row\"|" \
 	    "$snippet" >"$dir/row$row.monitrc"
 	echo "include $dir/row$row.monitrc" >>"$dir/monitrc"
 done <<ROWS
@@ -41,9 +44,9 @@ $(figure_rows)
 5000000\nabc:0::
 ROWS
 # And one that hangs, ignoring SIGTERM: the snippet's timeout ends it.
-printf '#!/bin/sh\ntrap "" TERM\nexec sleep 600\n' >"$dir/hung"
-chmod 755 "$dir/hung"
-sed "s|^check program uptime-ms with path \"[^\"]*\"|check program hung with path \"$dir/hung\"|" \
+printf '#!/bin/sh\ntrap "" TERM\nexec sleep 600\n' >"$runnable/hung"
+chmod 755 "$runnable/hung"
+sed "s|^check program uptime-ms with path \"[^\"]*\"|check program hung with path \"$runnable/hung\"|" \
     "$snippet" >"$dir/hung.monitrc"
 grep -q '^check program hung with path .* with timeout [1-9][0-9]* seconds$' "$dir/hung.monitrc" ||
 	fail "the snippet's check has no timeout: $(cat "$snippet")"

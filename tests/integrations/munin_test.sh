@@ -6,11 +6,15 @@
 . "$(dirname "$0")/common.sh"
 need munin-run munin-node
 
-prefix=$temporary
+# Where nobody can enter too, whatever the umask the build tree was made
+# with.
+user=$(id -un)
+[ "$(id -u)" -ne 0 ] || user=nobody
+runnable_by "$user"
+prefix=$runnable
+nameable "$prefix"
 install_into "$prefix"
-# Under $temporary, which nobody can enter too, whatever the umask the
-# build tree was made with.
-plugins=$temporary/plugins
+plugins=$runnable/plugins
 mkdir "$plugins" plugin-conf.d
 ln -s "$prefix/$UPTIME_MS_MUNIN_PLUGIN_DIR/uptime_ms" "$plugins/uptime_ms"
 printf '%s\n' "log_file $UPTIME_MS_CASE_DIR/munin-node.log" \

@@ -10,9 +10,10 @@ nagios=/usr/sbin/nagios4
 need "$nagios" nagios4-core
 
 plugin=check_uptime_ms
-# Installs whose uptime-ms gives a fixed figure, or none at all, under
-# $temporary: a prefix takes no spaces.
-fixed=$temporary/fixed hung=$temporary/hung
+# Installs whose uptime-ms gives a fixed figure, or none at all.
+runnable
+nameable "$runnable"
+fixed=$runnable/fixed hung=$runnable/hung
 install_into "$fixed"
 printf '#!/bin/sh\nprintf 86400000\n' >"$fixed/$UPTIME_MS_BINDIR/uptime-ms"
 install_into "$hung"

@@ -8,8 +8,10 @@
 plugin=$UPTIME_MS_PREFIX/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
 plugin_uptime "UPTIME OK - * | 'uptime'=*s;;;0;" "$plugin"
 
-install_standin_into "$temporary/standin"
-plugin=$temporary/standin/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
+runnable
+nameable "$runnable"
+install_standin_into "$runnable/standin"
+plugin=$runnable/standin/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
 export STANDIN_OUTPUT=86400000 STANDIN_STATUS=0
 
 # With an uptime of 86400 s.  "-": no such option.
@@ -146,7 +148,7 @@ expect 3 'inline:UPTIME UNKNOWN - no timeout(1) on the PATH to bound uptime-ms w
 # UNKNOWN and saying so, and what it ran is gone, the watchdog too, though
 # uptime-ms ignore SIGTERM.  60 s bound a plugin that waits on regardless;
 # uptime-ms would outlive them.
-hung=$temporary/hung
+hung=$runnable/hung
 install_into "$hung"
 plugin=$hung/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
 cat >"$hung/$UPTIME_MS_BINDIR/uptime-ms" <<'EOF_HANGS'

@@ -8,18 +8,20 @@ need nrpe nagios-nrpe-server
 check_nrpe=/usr/lib/nagios/plugins/check_nrpe
 need "$check_nrpe" nagios-nrpe-plugin
 
-# Under $temporary, which nobody can enter too.
-prefix=$temporary
-install_into "$prefix"
-plugin=$prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
-# An uptime-ms that does not answer, for the plugin's timeout.
-hung=$temporary/hung
-install_into "$hung"
-printf '#!/bin/sh\nexec sleep 30\n' >"$hung/$UPTIME_MS_BINDIR/uptime-ms"
-port=$(free_port)
 # Not root, NRPE takes its own user and group, and no other.
 user=$(id -un) group=$(id -gn)
 [ "$(id -u)" -ne 0 ] || user=nobody group=$(id -gn nobody)
+# Where nobody can enter too.
+runnable_by "$user"
+prefix=$runnable
+nameable "$prefix"
+install_into "$prefix"
+plugin=$prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
+# An uptime-ms that does not answer, for the plugin's timeout.
+hung=$runnable/hung
+install_into "$hung"
+printf '#!/bin/sh\nexec sleep 30\n' >"$hung/$UPTIME_MS_BINDIR/uptime-ms"
+port=$(free_port)
 before=$(reading)
 # A second command whose threshold the uptime is bound to cross: the state
 # NRPE passes on is the plugin's.

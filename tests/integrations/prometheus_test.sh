@@ -144,8 +144,10 @@ for writer_run in by_hand by_systemd by_cron; do
 done
 
 # Without a figure the metric has no sample, and the writer says so.
-install_standin_into "$temporary/standin"
-writer=$temporary/standin/$UPTIME_MS_LIBEXECDIR/uptime-ms/prometheus-textfile
+runnable
+nameable "$runnable"
+install_standin_into "$runnable/standin"
+writer=$runnable/standin/$UPTIME_MS_LIBEXECDIR/uptime-ms/prometheus-textfile
 export STANDIN_OUTPUT STANDIN_STATUS
 while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS; do
 	STANDIN_OUTPUT=$(printf '%b' "$STANDIN_OUTPUT")
@@ -169,7 +171,7 @@ expect 2 empty 'inline:usage: prometheus-textfile DIRECTORY\n' "$writer"
 # An uptime-ms that hangs, ignoring SIGTERM, longer than the 60 s that bound
 # the writer here: the writer's own bound ends it, and the file keeps no
 # sample, not the last one.
-cat >"$temporary/standin/$UPTIME_MS_BINDIR/uptime-ms" <<'EOF_HANGS'
+cat >"$runnable/standin/$UPTIME_MS_BINDIR/uptime-ms" <<'EOF_HANGS'
 #!/bin/sh
 echo "$$ $PPID" >"$HUNG_PID"
 trap '' TERM
@@ -189,7 +191,7 @@ no_sample "uptime-ms hung"
 # Whatever fails, the partial file goes.  mv fails; then mv, and then
 # timeout(1), are missing: without mv the file stays as it was, without
 # timeout(1) it keeps no sample.
-install_standin_into "$temporary/standin"
+install_standin_into "$runnable/standin"
 export STANDIN_OUTPUT=5000000 STANDIN_STATUS=0
 "$writer" textfile || fail "the writer failed"
 mkdir failing only-mv-and-rm

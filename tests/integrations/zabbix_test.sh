@@ -37,8 +37,10 @@ between "${value%]}" "$before" "$after" "the uptime $agent gave"
 
 # A figure is the value as it is; anything else, no value.  A row: what the
 # stand-in prints, its status, the signal that kills it, the value.
-install_standin_into "$temporary/standin"
-configure "$temporary/standin"
+runnable
+nameable "$runnable"
+install_standin_into "$runnable/standin"
+configure "$runnable/standin"
 while IFS=: read -r output status signal expected; do
 	expect 0 "$(line "$expected")" empty env STANDIN_OUTPUT="$(printf '%b' "$output")" \
 	    STANDIN_STATUS="$status" STANDIN_SIGNAL="$signal" "$agent" -t system.uptime.ms -c "$dir/agent.conf"

@@ -16,8 +16,9 @@ endfunction()
 #   [RESOURCE_LOCK ...])
 # The case NAME runs COMMAND with the table's values of the variables it
 # READS and those SET for it alone; UPTIME_MS_CASE_DIR, its own directory
-# in the build tree, and UPTIME_MS_REQUIRE_TOOLS, ON where a missing tool
-# fails the case rather than skips it (UPTIME_MS_REQUIRE_ALL).
+# in the build tree, UPTIME_MS_REQUIRE_TOOLS, ON where a missing tool
+# fails the case rather than skips it (UPTIME_MS_REQUIRE_ALL), and the
+# locale C.UTF-8.
 function(uptime_ms_script_test name)
   cmake_parse_arguments(PARSE_ARGV 1 case "" "TIMEOUT"
     "COMMAND;READS;SET;LABELS;FIXTURES_SETUP;FIXTURES_REQUIRED;FIXTURES_CLEANUP;RESOURCE_LOCK")
@@ -28,9 +29,14 @@ function(uptime_ms_script_test name)
   if(UPTIME_MS_REQUIRE_ALL)
     set(require ON)
   endif()
+  # The tools whose verdicts a case reads (rpmlint, lintian, systemd-analyze,
+  # the consumers) read their input and write their words in a locale the
+  # suite chooses, whatever the builder's; the program's own cases in the
+  # caller's locale are the driver's.
   set(environment
     "UPTIME_MS_CASE_DIR=set:${CMAKE_CURRENT_BINARY_DIR}/${name}"
-    "UPTIME_MS_REQUIRE_TOOLS=set:${require}")
+    "UPTIME_MS_REQUIRE_TOOLS=set:${require}"
+    "LC_ALL=set:C.UTF-8" "LANGUAGE=unset:")
   foreach(variable IN LISTS case_READS)
     get_property(known GLOBAL PROPERTY UPTIME_MS_SCRIPT_VALUE_${variable} SET)
     if(NOT known)

@@ -15,6 +15,9 @@
 #   need PROGRAM PACKAGE   PROGRAM (a name on PATH, or a path) is here, or
 #                          else the case is lacking it, saying which Debian
 #                          package has it
+#   named CONSUMER         the invoking user has a name and its group too,
+#                          which CONSUMER looks up, or else the case is
+#                          lacking it
 #   install_into PREFIX [TREE]
 #                          cmake --install of the tree under test (or TREE)
 #                          into PREFIX, under the caller's DESTDIR if any;
@@ -111,6 +114,13 @@ need() {
 		return 0
 	fi
 	lacking "$1 is not installed (Debian: install $2)"
+}
+
+named() {
+	if ! id -un >/dev/null 2>&1 || ! id -gn >/dev/null 2>&1; then
+		lacking "uid $(id -u), gid $(id -g) has no name in the user or group database," \
+		    "which $1 looks up: run as a user that has one"
+	fi
 }
 
 install_into() {

@@ -50,6 +50,9 @@ if [ "$UPTIME_MS_VARIANT" = debian_example ]; then
 	exit 0
 fi
 
+# The exec plugin takes the user a program runs as by name, and looks it up.
+named "collectd's exec plugin"
+
 # Runs collectd, at an interval of half a second, which the script takes as
 # it comes, until $1 values arrive, and sets values to them.
 collect() {

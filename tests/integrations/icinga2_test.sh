@@ -7,6 +7,8 @@
 . "$(dirname "$0")/common.sh"
 icinga2=/usr/sbin/icinga2
 need "$icinga2" icinga2-bin
+# It takes the user and group it runs as by name, and looks them up.
+named icinga2
 
 command=$(configuration_dir "$UPTIME_MS_PREFIX")/$UPTIME_MS_ICINGA2_DIR/uptime-ms.conf
 plugin=$UPTIME_MS_PREFIX/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms

@@ -5,6 +5,8 @@
 # shellcheck source=common.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/common.sh"
 need monit monit
+# It takes its home directory from the user database.
+named monit
 
 # Its files, the sockets' short paths among them; the rows' programs, which
 # it runs, in $runnable.

@@ -18,6 +18,8 @@
 #   named CONSUMER         the invoking user has a name and its group too,
 #                          which CONSUMER looks up, or else the case is
 #                          lacking it
+#   given VARIABLE...      fails unless each VARIABLE, a path the case reads,
+#                          is given: an empty one is not
 #   install_into PREFIX [TREE]
 #                          cmake --install of the tree under test (or TREE)
 #                          into PREFIX, under the caller's DESTDIR if any;
@@ -123,9 +125,18 @@ named() {
 	fi
 }
 
+given() {
+	for given_name; do
+		eval "given_value=\${$given_name-}"
+		[ -n "$given_value" ] || fail "$given_name is not given"
+	done
+}
+
 install_into() {
 	if [ -n "${DESTDIR-}" ]; then
-		"$UPTIME_MS_CMAKE" --install "${2-$UPTIME_MS_BUILD_DIR}" --config "$UPTIME_MS_CONFIG" \
+		given UPTIME_MS_CMAKE
+		[ -n "${2-}" ] || given UPTIME_MS_BUILD_DIR
+		"$UPTIME_MS_CMAKE" --install "${2:-$UPTIME_MS_BUILD_DIR}" --config "$UPTIME_MS_CONFIG" \
 		    --prefix "$1" >"$case_dir/install.log" 2>&1 ||
 			fail "installing into $1: $(cat "$case_dir/install.log")"
 		return 0

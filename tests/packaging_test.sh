@@ -28,6 +28,8 @@ set -eu
 # installs and runs, into $runnable (lib.sh).
 scratch=$temporary
 : >"$scratch/in"
+# A check reads the source where it is given; an empty path is not.
+[ -z "${UPTIME_MS_SOURCE_DIR+set}" ] || given UPTIME_MS_SOURCE_DIR
 source=${UPTIME_MS_SOURCE_DIR-}
 
 # The output contract, on a binary that was installed or unpacked.
@@ -143,6 +145,7 @@ fresh_build() {
 	else
 		set -- -DCMAKE_CXX_COMPILER="$UPTIME_MS_CXX_COMPILER" "$@"
 	fi
+	given UPTIME_MS_SOURCE_DIR UPTIME_MS_CMAKE
 	log=$(log_of "$dir")
 	"$UPTIME_MS_CMAKE" -S "$source" -B "$dir" -G "$UPTIME_MS_GENERATOR" \
 	    -DCMAKE_MAKE_PROGRAM="$UPTIME_MS_MAKE_PROGRAM" -DCMAKE_BUILD_TYPE=Release \
@@ -176,6 +179,7 @@ skip_packages() {
 }
 
 check_make_packages() {
+	given UPTIME_MS_PACKAGES UPTIME_MS_UNPACKED
 	rm -rf "$UPTIME_MS_PACKAGES" "$UPTIME_MS_UNPACKED" "$UPTIME_MS_UNPACKED.skipped"
 	[ -z "${UPTIME_MS_UNBUILDABLE-}" ] || skip_packages "$UPTIME_MS_UNBUILDABLE"
 	status=0
@@ -185,6 +189,7 @@ check_make_packages() {
 	77) skip_packages "${why#SKIP: }" ;;
 	*) fail "${why#FAIL: }" ;;
 	esac
+	[ -n "${UPTIME_MS_FRESH-}" ] || given UPTIME_MS_BUILD_DIR
 	tree=${UPTIME_MS_BUILD_DIR-}
 	if [ -n "${UPTIME_MS_FRESH-}" ]; then
 		tree=$UPTIME_MS_FRESH
@@ -224,16 +229,20 @@ check_make_packages() {
 	tar -xzf "$UPTIME_MS_PACKAGES"/*.tar.gz -C "$UPTIME_MS_UNPACKED/tgz" --strip-components=1
 }
 
-# The cases that read the fixture's packages skip where it made none.
+# The cases that read the fixture's packages skip where it made none.  A
+# check given packages and no fixture's (UPTIME_MS_UNPACKED) has no reasons
+# to read.
 need_packages() {
-	[ ! -f "${UPTIME_MS_UNPACKED-}.skipped" ] ||
+	given UPTIME_MS_PACKAGES
+	[ -z "${UPTIME_MS_UNPACKED-}" ] || [ ! -f "$UPTIME_MS_UNPACKED.skipped" ] ||
 		skip "no packages were made: $(cat "$UPTIME_MS_UNPACKED.skipped")"
 	ls "$UPTIME_MS_PACKAGES"/*.deb >/dev/null 2>&1 ||
 		skip "no packages were made (see the packages fixture's case)"
 }
 need_rpm() {
 	need_packages
-	[ ! -f "${UPTIME_MS_UNPACKED-}/rpm.skipped" ] || skip "no .rpm: $(cat "$UPTIME_MS_UNPACKED/rpm.skipped")"
+	[ -z "${UPTIME_MS_UNPACKED-}" ] || [ ! -f "$UPTIME_MS_UNPACKED/rpm.skipped" ] ||
+		skip "no .rpm: $(cat "$UPTIME_MS_UNPACKED/rpm.skipped")"
 }
 
 check_checksums() {

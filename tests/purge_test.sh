@@ -93,7 +93,7 @@ check_archive() {
 }
 
 if [ "${1-}" = --uninstall ]; then
-	[ $# -eq 2 ] || fail "usage: $0 --uninstall SOURCE_DIR"
+	case $#:${2-} in 2:?*) ;; *) fail "usage: $0 --uninstall SOURCE_DIR" ;; esac
 	source=$(realpath "$2")
 	[ ! -e /usr/local/bin/uptime-ms ] || fail "/usr/local/bin/uptime-ms is there already: this check installs into /usr/local"
 	build=$(readme_line 'cmake --preset release')
@@ -112,9 +112,9 @@ if [ "${1-}" = --uninstall ]; then
 fi
 
 case $# in
-1 | 2) ;;
-*) fail "usage: $0 DEB [RPM] (or --uninstall SOURCE_DIR)" ;;
-esac
+1 | 2) [ -n "$1" ] ;;
+*) false ;;
+esac || fail "usage: $0 DEB [RPM] (or --uninstall SOURCE_DIR)"
 deb=$(realpath "$1")
 rpm_file=${2:+$(realpath "$2")}
 for tool in "apt-get apt" "dpkg dpkg" "nrpe nagios-nrpe-server" "zabbix_agentd zabbix-agent" \

@@ -10,7 +10,10 @@
 set -u
 umask 022
 # The shared install, where a case reads it, is named by its glue.
-[ -z "${UPTIME_MS_PREFIX-}" ] || nameable "$UPTIME_MS_PREFIX"
+if [ -n "${UPTIME_MS_PREFIX+set}" ]; then
+	given UPTIME_MS_PREFIX
+	nameable "$UPTIME_MS_PREFIX"
+fi
 
 # An install into $1 whose uptime-ms is the stand-in.
 install_standin_into() {

@@ -96,6 +96,7 @@ $rows
 EOF_ROWS
 
 # The .deb names /usr; the .tar.gz, unpacked anywhere, the configured prefix.
+given UPTIME_MS_UNPACKED
 [ ! -f "$UPTIME_MS_UNPACKED.skipped" ] || skip "no packages were made: $(cat "$UPTIME_MS_UNPACKED.skipped")"
 [ -d "$UPTIME_MS_UNPACKED/deb" ] || skip "no packages were made (see package.shipped.made)"
 names "$UPTIME_MS_UNPACKED/deb" /usr /usr

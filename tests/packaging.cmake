@@ -134,6 +134,8 @@ uptime_ms_packaging_test(package.rpm.metadata rpm_metadata
 uptime_ms_packaging_test(package.rpm.installs rpm_installs LABELS package rpm ${shipped})
 uptime_ms_packaging_test(package.tgz.unpacks tgz_unpacks
   READS UPTIME_MS_SOURCE_DIR LABELS package tgz ${shipped})
+uptime_ms_packaging_test(package.tgz.owned_by_root_and_unpacked_as_the_readme_says tgz_readme
+  READS UPTIME_MS_SOURCE_DIR LABELS package tgz ${shipped})
 uptime_ms_packaging_test(package.same_at_umask_077 packages_umask
   READS ${this_tree} UPTIME_MS_CPACK LABELS package ${shipped})
 

@@ -85,11 +85,12 @@ install_staged() {
 	fi
 }
 
-# Each file and directory below $1, with its mode, a line each.
+# Each file and directory below $1, with its owner, group and mode, a line
+# each.
 modes_below() {
 	(cd "$1" && find . -exec sh -c 'for path; do
-		printf "%s %s\n" "$(stat -c %a "$path" 2>/dev/null || stat -f %Lp "$path")" "$path"
-	done' modes {} +) | LC_ALL=C sort -k 2
+		printf "%s %s\n" "$(stat -c "%u:%g %a" "$path" 2>/dev/null || stat -f "%u:%g %Lp" "$path")" "$path"
+	done' modes {} +) | LC_ALL=C sort -k 3
 }
 
 # Installed at umask 077, as at 022: the modes do not come from the umask.
@@ -363,6 +364,80 @@ check_tgz_unpacks() {
 	cmp -s "$root/share/doc/uptime-ms/LICENSE" "$source/LICENSE" || fail "the licence"
 }
 
+# The README's line $1, run on the packages fixture's archive, with the
+# directory $2, which has no space, for /usr/local.
+readme_tgz_line() {
+	expect 0 empty empty sh -c "$(printf '%s\n' "$1" |
+		sed -e "s| build/release/| '$UPTIME_MS_PACKAGES'/|g" -e "s|/usr/local|$2|g")"
+}
+
+# What modes_below lists below $1, whole lines sorted, for comm.
+sorted_modes_below() {
+	modes_below "$1" | LC_ALL=C sort
+}
+
+# The .tar.gz, every entry root's, unpacked with the README's line into a
+# /usr/local whose directories are root:staff 2775, as Debian's are (the
+# runner's own group where it is not root), beside a file of another
+# program's: the directories that were there keep their owner and mode, and
+# what it unpacks is root's where root unpacks it.  The README's uninstall
+# line then removes what it unpacked and its own directories, and leaves
+# the rest: at most the empty directories tar made for its files.
+check_tgz_readme() {
+	need_packages
+	need tar tar
+	archive=$(ls "$UPTIME_MS_PACKAGES"/*.tar.gz)
+	tar -tvzf "$archive" >"$scratch/names" || fail "$archive is not a .tar.gz"
+	tar --numeric-owner -tvzf "$archive" >"$scratch/numbers"
+	while read -r mode owners _; do
+		case $owners in root/root | 0/0) ;; *) fail "$archive has an entry owned by $owners: $mode" ;; esac
+	done <"$scratch/names"
+	while read -r mode owners _; do
+		[ "$owners" = 0/0 ] || fail "$archive has an entry owned by $owners: $mode"
+	done <"$scratch/numbers"
+	[ -s "$scratch/numbers" ] || fail "$archive is empty"
+
+	root=$scratch/root
+	local=$root/usr/local
+	for dir in bin etc include lib sbin share share/man src; do
+		mkdir -p "$local/$dir"
+	done
+	ln -s share/man "$local/man"
+	: >"$local/bin/another-program"
+	group=$(id -g)
+	[ "$(id -u)" -ne 0 ] || group=staff
+	chgrp -R "$group" "$local" || fail "chgrp $group $local"
+	find "$local" -type d -exec chmod 2775 {} + || fail "chmod 2775 below $local"
+	sorted_modes_below "$root" >"$scratch/before"
+
+	unpack=$(grep -m 1 -e '^tar -xzf ' "$source/README.md") || fail "the README has no line starting with 'tar -xzf '"
+	uninstall=$(grep -m 1 -e '^tar -tzf ' "$source/README.md") || fail "the README has no line starting with 'tar -tzf '"
+	readme_tgz_line "$unpack" "$local"
+	sorted_modes_below "$root" >"$scratch/unpacked"
+	LC_ALL=C comm -23 "$scratch/before" "$scratch/unpacked" >"$scratch/changed"
+	[ ! -s "$scratch/changed" ] ||
+		fail "unpacked as the README says, these are no longer as they were: $(cat "$scratch/changed")"
+	# The directories tar makes take their group from a setgid parent.
+	LC_ALL=C comm -13 "$scratch/before" "$scratch/unpacked" | while read -r owners _ path; do
+		case $owners in
+		0:0) ;;
+		"$(id -u)":*) [ "$(id -u)" -ne 0 ] || [ -d "$root/$path" ] || fail "unpacked by root, $path is owned by $owners" ;;
+		*) fail "unpacked by $(id -u), $path is owned by $owners" ;;
+		esac
+	done
+	[ -f "$local/bin/uptime-ms" ] || fail "the README's line unpacked no $local/bin/uptime-ms"
+
+	readme_tgz_line "$uninstall" "$local"
+	sorted_modes_below "$root" >"$scratch/removed"
+	LC_ALL=C comm -23 "$scratch/before" "$scratch/removed" >"$scratch/changed"
+	[ ! -s "$scratch/changed" ] ||
+		fail "after the README's uninstall, these are no longer as they were: $(cat "$scratch/changed")"
+	LC_ALL=C comm -13 "$scratch/before" "$scratch/removed" | while read -r _ _ path; do
+		[ -d "$root/$path" ] || fail "the README's uninstall left $path"
+		case /$path/ in */uptime-ms/*) fail "the README's uninstall left its own directory $path" ;; esac
+	done
+}
+
 # This build's packages are the same bytes packed at umask 077 as at 022.
 check_packages_umask() {
 	need_packages
@@ -615,7 +690,7 @@ check_freebsd_paths() {
 
 case ${1-} in
 man_lint | man_sections | make_packages | checksums | deb_lintian | deb_control | \
-    deb_installs | rpm_rpmlint | rpm_metadata | rpm_installs | tgz_unpacks | reproducible | \
+    deb_installs | rpm_rpmlint | rpm_metadata | rpm_installs | tgz_unpacks | tgz_readme | reproducible | \
     dynamic_depends | dynamic_needs_shlibdeps | layout | unlisted_processor | source_archive | \
     umask_and_archive | freebsd_port | freebsd_paths | install_umask | packages_umask)
 	"check_$1"

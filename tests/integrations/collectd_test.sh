@@ -31,12 +31,25 @@ grep -q "^[[:space:]]*Exec[[:space:]]*\"$user\" \"/bin/sh\" \"-c\" \"\\[ ! -x $s
     "$temporary/exec.conf" ||
 	fail "the installed drop-in has no Exec line for $script: $(cat "$temporary/exec.conf")"
 
+# collectd, running, has stored what the exec plugin gave in an RRD file.
+stored_rrd() {
+	running "$daemon" collectd.out
+	[ -s "rrd/$host/uptime_ms/gauge-uptime.rrd" ]
+}
+
 # With collectd-core alone there is no collectd.conf: the README has the
-# operator copy Debian's example, which includes the drop-ins' directory.
+# operator copy Debian's example, which includes the drop-ins' directory,
+# and install librrd8, which its rrdtool plugin loads and collectd-core only
+# recommends.  collectd -t passes without it; collectd itself stops at once.
+# Run with the example, its directories and name the case's own, collectd
+# keeps running and its rrdtool plugin stores the uptime.
 if [ "$UPTIME_MS_VARIANT" = debian_example ]; then
 	example=/usr/share/doc/collectd-core/examples/collectd.conf
 	[ -r "$example" ] ||
 		skip "no $example (Debian: install collectd-core, its documentation not excluded)"
+	if ldd /usr/lib/collectd/rrdtool.so 2>/dev/null | grep -q 'librrd.*not found'; then
+		need librrd.so.8 librrd8
+	fi
 	included=/etc/$UPTIME_MS_COLLECTD_DIR
 	awk -v dir="$included" '$0 == "<Include \"" dir "\">" { block = 1; next }
 		block && /^[[:space:]]*Filter "\*\.conf"$/ { found = 1 }
@@ -45,8 +58,15 @@ if [ "$UPTIME_MS_VARIANT" = debian_example ]; then
 		fail "$example includes no $included/*.conf"
 	mkdir conf.d
 	cp "$temporary/exec.conf" conf.d/uptime-ms.conf
-	sed "s|^<Include \"$included\">|<Include \"$case_dir/conf.d\">|" "$example" >example.conf
+	printf '%s\n' "Hostname \"$host\"" "BaseDir \"$case_dir\"" "PIDFile \"$case_dir/collectd.pid\"" >example.conf
+	sed -e "s|^<Include \"$included\">|<Include \"$case_dir/conf.d\">|" \
+	    -e "s|^\([[:space:]]*DataDir[[:space:]]*\)\"/var/lib/collectd/rrd\"|\1\"$case_dir/rrd\"|" \
+	    "$example" >>example.conf
+	grep -q "DataDir \"$case_dir/rrd\"" example.conf || fail "$example sets no rrdtool DataDir"
 	expect 0 empty empty collectd -t -C example.conf
+	start_daemon collectd.out collectd -C example.conf -f
+	poll "collectd with the example stores rrd/$host/uptime_ms/gauge-uptime.rrd" stored_rrd
+	stop_daemon "$daemon"
 	exit 0
 fi
 

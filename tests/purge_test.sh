@@ -544,6 +544,16 @@ apt_get() {
 		fail "apt-get $*: $(cat "$scratch/apt.log")"
 }
 
+# What the package's scripts said in the last apt-get, as the operator
+# reads it: exactly the lines given, none if none are.
+told() {
+	grep '^uptime-ms: ' "$scratch/apt.log" >"$scratch/told" || :
+	: >"$scratch/told.expected"
+	[ $# -eq 0 ] || printf '%s\n' "$@" >"$scratch/told.expected"
+	cmp -s "$scratch/told.expected" "$scratch/told" ||
+		fail "the package's scripts said '$(cat "$scratch/told")', not '$(cat "$scratch/told.expected")': $(cat "$scratch/apt.log")"
+}
+
 # The package's scripts tell the daemons through invoke-rc.d, which asks the
 # local policy first: here it lets them tell Monit's and munin-node's init
 # scripts, as a machine that runs its services does.
@@ -558,17 +568,20 @@ restore_policy() {
 	fi
 }
 at_exit restore_policy
-cat >"$policy" <<'EOF'
+# policy [SERVICE...]: purge_test.sh's, for as long as it runs:
+# invoke-rc.d may act on those services only.
+policy() {
+	cat >"$policy" <<EOF
 #!/bin/sh
-# purge_test.sh's, for as long as it runs: invoke-rc.d may act on Monit and
-# munin-node only.
-while [ $# -gt 0 ]; do
-	case $1 in --*) shift ;; *) break ;; esac
+while [ \$# -gt 0 ]; do
+	case \$1 in --*) shift ;; *) break ;; esac
 done
-case $1 in monit | munin-node) exit 0 ;; esac
+case " $* " in *" \$1 "*) exit 0 ;; esac
 exit 101
 EOF
-chmod 755 "$policy"
+	chmod 755 "$policy"
+}
+policy monit munin-node
 
 # The first run the timer makes when it starts, which systemd is not here
 # to make: the service's command, run by hand.
@@ -602,6 +615,7 @@ daemons_check set-up
 
 mark_daemons
 apt_get remove uptime-ms
+told
 consumers removed
 daemons_check removed
 
@@ -615,6 +629,22 @@ daemons_check set-up
 stop_daemon "$collectd"
 stop_daemon "$monit"
 stop_munin_node
+
+# Where the local policy lets invoke-rc.d tell no daemon, as in containers
+# and chroots, a removal and an install each say which to tell, a line
+# each, and do the rest as before.
+untold='uptime-ms: invoke-rc.d could not restart munin-node: if it runs, restart it (service munin-node restart)
+uptime-ms: invoke-rc.d could not reload monit: if it runs, reload it (service monit reload)'
+policy
+apt_get remove uptime-ms
+told "$untold"
+consumers removed
+apt_get install --no-install-recommends "$deb"
+told "$untold"
+first_sample
+consumers set-up
+policy monit munin-node
+
 apt_get purge uptime-ms
 consumers purged
 ! dpkg-query -W -f='${Status}' uptime-ms 2>/dev/null | grep -q 'installed' ||

@@ -21,13 +21,21 @@ each_link() {
 
 # tell SERVICE ACTION: the daemon, if it runs, reloads or restarts, through
 # the system's own tool: Debian's honours the local policy, under any init;
-# elsewhere, systemd's.
+# elsewhere, systemd's.  Where the policy refuses (as in containers and
+# chroots) or the action fails, the operator is told which to restart, on
+# a line of its own.
 tell() {
 	[ -z "$root" ] || return 0
 	if command -v invoke-rc.d >/dev/null 2>&1; then
-		if invoke-rc.d --quiet "$1" status >/dev/null 2>&1; then
-			invoke-rc.d --quiet "$1" "$2" >/dev/null 2>&1 || :
-		fi
+		told=0
+		invoke-rc.d --quiet --disclose-deny "$1" status >/dev/null 2>&1 || told=$?
+		case $told in
+		0) invoke-rc.d --quiet --disclose-deny "$1" "$2" >/dev/null 2>&1 || told=$? ;;
+		101) ;;
+		*) return 0 ;;
+		esac
+		[ "$told" -eq 0 ] ||
+			echo "uptime-ms: invoke-rc.d could not $2 $1: if it runs, $2 it (service $1 $2)" >&2
 	elif [ -d /run/systemd/system ]; then
 		@UPTIME_MS_TRY_RELOAD@ "$1.service" >/dev/null 2>&1 || :
 	fi

@@ -1,9 +1,19 @@
 # The program's targets, included by the top level and by each build flavour
 # of the test suite (tests/flavour), so that every flavour is built as users
 # build the program.
-set(CMAKE_CXX_STANDARD 20)
+# C++20, or the later standard the builder names; ISO C++ unless the builder
+# asks for the compiler's extensions.  An empty value is none given.
+if("${CMAKE_CXX_STANDARD}" STREQUAL "")
+  set(CMAKE_CXX_STANDARD 20)
+elseif(NOT CMAKE_CXX_STANDARD MATCHES "^[0-9]+$" OR CMAKE_CXX_STANDARD EQUAL 98 OR
+       CMAKE_CXX_STANDARD LESS 20)
+  message(FATAL_ERROR "CMAKE_CXX_STANDARD is ${CMAKE_CXX_STANDARD}: uptime-ms is written in C++20, "
+    "so it needs 20 or later")
+endif()
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
-set(CMAKE_CXX_EXTENSIONS OFF)
+if("${CMAKE_CXX_EXTENSIONS}" STREQUAL "")
+  set(CMAKE_CXX_EXTENSIONS OFF)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/libc.cmake)
 
 add_library(uptime-ms-warnings INTERFACE)

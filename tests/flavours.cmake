@@ -7,7 +7,9 @@
 # its toolchain is here.  A flavour that does not build is one
 # skipped case quoting the first error, or, with UPTIME_MS_REQUIRE_ALL,
 # a configure error.  Every build of the suite builds each flavour again, so
-# that it follows every change of the source.
+# that it follows every change of the source; the clean target removes the
+# flavours' trees, and the next build configures each again from the
+# settings it was last configured with, kept beside its tree.
 #
 # The builder's flags (CXXFLAGS, LDFLAGS, CMAKE_CXX_FLAGS and the like) are
 # meant for the builder's compiler and system: they reach the native flavour
@@ -68,9 +70,20 @@ function(uptime_ms_first_error log out set_by_cmake)
   set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
+# Sets OUT to the command that configures tests/flavour in DIR with the
+# initial cache SETTINGS_FILE, and any options after it.  The flags a
+# flavour gets are in its settings or its toolchain file
+# (cmake/toolchains/own-flags.cmake); make's are for the make that runs
+# this, not the flavour's.
+function(uptime_ms_flavour_configure dir settings_file out)
+  set(${out} ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS
+    ${CMAKE_COMMAND} ${ARGN} -S ${CMAKE_CURRENT_SOURCE_DIR}/flavour -B ${dir}
+      -G ${CMAKE_GENERATOR} -C ${settings_file} PARENT_SCOPE)
+endfunction()
+
 # Configures and builds tests/flavour in DIR with SETTINGS, an initial cache,
 # unless it was configured with the same before; sets MISSING_VAR to why it
-# failed, or "".
+# failed, or "".  The settings it was configured with are kept in DIR.cmake.
 function(uptime_ms_flavour_project name dir settings packages missing_var)
   set(${missing_var} "" PARENT_SCOPE)
   set(stamp ${dir}.cmake)
@@ -81,13 +94,8 @@ function(uptime_ms_flavour_project name dir settings packages missing_var)
     endif()
   endif()
   file(WRITE ${stamp}.new "${settings}")
-  # The flags a flavour gets are in its settings or its toolchain file
-  # (cmake/toolchains/own-flags.cmake); make's are for the make that runs
-  # this, not the flavour's.
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS
-      ${CMAKE_COMMAND} --fresh -S ${CMAKE_CURRENT_SOURCE_DIR}/flavour -B ${dir}
-        -G ${CMAKE_GENERATOR} -C ${stamp}.new
+  uptime_ms_flavour_configure(${dir} ${stamp}.new configure --fresh)
+  execute_process(COMMAND ${configure}
     RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
   if(NOT failed)
     set(config ${CMAKE_BUILD_TYPE})
@@ -296,9 +304,19 @@ function(uptime_ms_flavour row)
     # A make that runs make in a recipe would share its job slots only
     # through a rule CMake cannot write here; without the parent's flags the
     # flavour builds one job at a time, beside the others, and says nothing.
+    # A tree the clean target removed is configured again first.  Ninja runs
+    # this once on a tree the configure step made too, which it has not seen
+    # made: with the same settings, that changes nothing.
+    uptime_ms_flavour_configure(${dir} ${dir}.cmake configure)
+    add_custom_command(OUTPUT ${dir}/CMakeCache.txt
+      COMMAND ${configure}
+      COMMENT "Configuring the ${name} flavour"
+      VERBATIM)
+    set_property(DIRECTORY APPEND PROPERTY ADDITIONAL_CLEAN_FILES ${dir})
     add_custom_target(uptime-ms-flavour-${name} ALL
       COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS
         ${CMAKE_COMMAND} --build ${dir} --config $<CONFIG>
+      DEPENDS ${dir}/CMakeCache.txt
       COMMENT "Building the ${name} flavour"
       VERBATIM)
     add_dependencies(uptime-ms-test uptime-ms-flavour-${name})

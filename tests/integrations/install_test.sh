@@ -28,9 +28,10 @@ $UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms             755   $program
 $UPTIME_MS_MUNIN_PLUGIN_DIR/uptime_ms                    755   $program
 $helpers/prometheus-textfile                             755   $program
 $helpers/collectd-exec                                   755   $program
+$helpers/bounded                                         755   $program
 $etc/$UPTIME_MS_CRON_DIR/uptime-ms                       644   $prefix/$helpers/prometheus-textfile
 $etc/$UPTIME_MS_COLLECTD_DIR/uptime-ms.conf              644   $prefix/$helpers/collectd-exec
-$etc/$UPTIME_MS_ZABBIX_AGENTD_DIR/uptime-ms.conf         644   $program
+$etc/$UPTIME_MS_ZABBIX_AGENTD_DIR/uptime-ms.conf         644   $prefix/$helpers/bounded
 $etc/$UPTIME_MS_MONIT_DIR/uptime-ms                      644   $prefix/$etc/$UPTIME_MS_MONIT_DIR/uptime-ms
 $etc/$UPTIME_MS_NRPE_DIR/uptime-ms.cfg                   644   $prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
 $etc/$UPTIME_MS_NAGIOS_COMMAND_DIR/uptime-ms.cfg         644   $prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
@@ -38,7 +39,7 @@ $etc/$UPTIME_MS_ICINGA2_DIR/uptime-ms.conf               644   $prefix/$UPTIME_M
 # Agent 2's file, where the system has a directory for it.
 if [ -n "$UPTIME_MS_ZABBIX_AGENT2_DIR" ]; then
 	rows="$rows
-$etc/$UPTIME_MS_ZABBIX_AGENT2_DIR/uptime-ms.conf         644   $program"
+$etc/$UPTIME_MS_ZABBIX_AGENT2_DIR/uptime-ms.conf         644   $prefix/$helpers/bounded"
 fi
 # The systemd units install where systemd is: on Linux.
 if [ "$(uname -s)" = Linux ]; then

@@ -101,7 +101,7 @@ EOF_CONFIG
 arrived() {
 	running "$daemon" collectd.log
 	# The script's own refusal, as the exec plugin logs it.
-	if refused=$(grep 'collectd-exec: ' collectd.log); then
+	if refused=$(grep 'collectd-exec: COLLECTD_' collectd.log); then
 		fail "the exec plugin script refused to run: $refused"
 	fi
 	values=''

@@ -41,14 +41,20 @@ abc:0::
 ROWS
 }
 
-# The process $1 has ended, or is left only for its parent to reap, which
-# the init of a container may never do; where there is no /proc, kill
-# cannot tell a zombie apart.  One that still runs is killed.
-gone() {
-	kill -0 "$1" 2>/dev/null || return 0
-	if [ -r "/proc/$1/stat" ] && read -r gone_stat 2>/dev/null <"/proc/$1/stat"; then
-		case ${gone_stat##*") "} in Z*) return 0 ;; esac
+# The process $1 still runs: it has not ended, and is not left only for its
+# parent to reap, which the init of a container may never do; where there is
+# no /proc, kill cannot tell a zombie apart.
+alive() {
+	kill -0 "$1" 2>/dev/null || return 1
+	if [ -r "/proc/$1/stat" ] && read -r alive_stat 2>/dev/null <"/proc/$1/stat"; then
+		case ${alive_stat##*") "} in Z*) return 1 ;; esac
 	fi
+	return 0
+}
+
+# The process $1 does not run; one that still does is killed.
+gone() {
+	alive "$1" || return 0
 	kill -KILL "$1" 2>/dev/null
 	return 1
 }

@@ -7,10 +7,19 @@
 # shellcheck source=common.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/common.sh"
 
-# Under $temporary, which nobody can enter too.  Each run of uptime-ms adds
-# its own process id and its parent's, the watchdog's, to $pids, which
-# nobody can write too; its sleep is found by its path, whatever the PATH.
-prefix=$temporary/hung
+# Not root, the consumers run the glue as the invoking user, by its number
+# where it has no name; as root, as nobody.
+named=yes
+user=$(id -un 2>/dev/null) || user=$(id -u) named=''
+group=$(id -gn 2>/dev/null) || group=$(id -g)
+[ "$(id -u)" -ne 0 ] || user=nobody group=$(id -gn nobody)
+
+# Where that user can enter too.  Each run of uptime-ms adds its own process
+# id and its parent's, the watchdog's, to $pids, which that user can write
+# too; its sleep is found by its path, whatever the PATH.
+runnable_by "$user"
+prefix=$runnable
+nameable "$prefix"
 install_into "$prefix"
 etc=$(configuration_dir "$prefix")
 pids=$temporary/pids
@@ -31,13 +40,6 @@ reap() {
 	done <"$pids"
 }
 at_exit reap
-
-# Not root, NRPE runs the glue as the invoking user, by its number where it
-# has no name; as root, as nobody.
-named=yes
-user=$(id -un 2>/dev/null) || user=$(id -u) named=''
-group=$(id -gn 2>/dev/null) || group=$(id -g)
-[ "$(id -u)" -ne 0 ] || user=nobody group=$(id -gn nobody)
 
 # A row that cannot run is left, and the case skips at its end, saying why:
 # a consumer that is not installed (a failure at once where every tool is
@@ -84,12 +86,12 @@ EOF_CONFIG
 # munin-node's timeout is its own; munin-run has none.
 row_munin() {
 	have munin-run munin-node || return 77
-	mkdir "$temporary/plugins" plugin-conf.d
-	ln -s "$prefix/$UPTIME_MS_MUNIN_PLUGIN_DIR/uptime_ms" "$temporary/plugins/uptime_ms"
+	mkdir "$runnable/plugins" plugin-conf.d
+	ln -s "$prefix/$UPTIME_MS_MUNIN_PLUGIN_DIR/uptime_ms" "$runnable/plugins/uptime_ms"
 	printf '%s\n' "log_file $case_dir/munin-node.log" "pid_file $case_dir/munin-node.pid" \
 	    >munin-node.conf
 	expect 0 'inline:uptime.value U\n' 'match:*uptime-ms timed out after 3 seconds*' \
-	    timeout -k 5 60 munin-run --config munin-node.conf --servicedir "$temporary/plugins" \
+	    timeout -k 5 60 munin-run --config munin-node.conf --servicedir "$runnable/plugins" \
 	    --sconfdir plugin-conf.d uptime_ms
 }
 

@@ -9,6 +9,8 @@
 # shellcheck source=common.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/common.sh"
 need collectd collectd-core
+# The exec plugin takes the user a program runs as by name, and looks it up.
+named "collectd's exec plugin"
 
 if [ "$(id -u)" = 0 ]; then
 	user=nobody
@@ -69,9 +71,6 @@ if [ "$UPTIME_MS_VARIANT" = debian_example ]; then
 	stop_daemon "$daemon"
 	exit 0
 fi
-
-# The exec plugin takes the user a program runs as by name, and looks it up.
-named "collectd's exec plugin"
 
 # Runs collectd, at an interval of half a second, which the script takes as
 # it comes, until $1 values arrive, and sets values to them.

@@ -36,6 +36,8 @@ set(UPTIME_MS_ZABBIX_AGENT2_DIR "${zabbix_agent2_dir}" CACHE STRING
 set(UPTIME_MS_COLLECTD_DIR ${collectd_dir} CACHE STRING "collectd's Include directory")
 set(UPTIME_MS_MONIT_DIR ${monit_dir} CACHE STRING
   "Where Monit's check goes: on Debian, waiting to be linked into conf-enabled")
+set(UPTIME_MS_SNMPD_DIR snmp/snmpd.conf.d CACHE STRING
+  "snmpd's includeDir (FreeBSD: named in snmpd_conffile)")
 set(UPTIME_MS_CRON_DIR cron.d CACHE STRING "cron's directory of system crontabs")
 set(UPTIME_MS_NAGIOS_COMMAND_DIR ${nagios_command_dir} CACHE STRING
   "Where Nagios Core and Naemon read the plugins' command definitions")

@@ -33,6 +33,7 @@ $etc/$UPTIME_MS_CRON_DIR/uptime-ms                       644   $prefix/$helpers/
 $etc/$UPTIME_MS_COLLECTD_DIR/uptime-ms.conf              644   $prefix/$helpers/collectd-exec
 $etc/$UPTIME_MS_ZABBIX_AGENTD_DIR/uptime-ms.conf         644   $prefix/$helpers/bounded
 $etc/$UPTIME_MS_MONIT_DIR/uptime-ms                      644   $prefix/$etc/$UPTIME_MS_MONIT_DIR/uptime-ms
+$etc/$UPTIME_MS_SNMPD_DIR/uptime-ms.conf                 644   $prefix/$helpers/bounded
 $etc/$UPTIME_MS_NRPE_DIR/uptime-ms.cfg                   644   $prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
 $etc/$UPTIME_MS_NAGIOS_COMMAND_DIR/uptime-ms.cfg         644   $prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
 $etc/$UPTIME_MS_ICINGA2_DIR/uptime-ms.conf               644   $prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms"

@@ -136,6 +136,25 @@ row_zabbix() {
 	    timeout -k 5 60 "$agent" -t system.uptime.ms -c "$case_dir/$agent.conf"
 }
 
+# snmpd has no timeout of its own for an extend: the request waits for it,
+# and snmpget's timeout (1 s, 5 retries, by default) bounds the poller.
+# The empty line and nsExtendResult 1 are no value.
+row_snmp() {
+	have snmpd snmpd && have snmpget snmp || return 77
+	# Their state and configuration are the case's, without MIBs.
+	SNMPCONFPATH=$temporary SNMP_PERSISTENT_DIR=$temporary/snmp MIBS=''
+	export SNMPCONFPATH SNMP_PERSISTENT_DIR MIBS
+	port=$(free_port)
+	printf '%s\n' 'rocommunity hung 127.0.0.1' "includeFile $etc/$UPTIME_MS_SNMPD_DIR/uptime-ms.conf" \
+	    >snmpd.conf
+	start_daemon snmpd.log snmpd -f -Lo -C -c "$case_dir/snmpd.conf" -p "$temporary/snmpd.pid" "tcp:127.0.0.1:$port"
+	await_port "$daemon" snmpd.log "$port"
+	row=9.117.112.116.105.109.101.45.109.115
+	expect 0 'inline:""\n1\n' empty timeout -k 5 60 snmpget -v2c -c hung \
+	    -Oqv "tcp:127.0.0.1:$port" "1.3.6.1.4.1.8072.1.3.2.3.1.1.$row" "1.3.6.1.4.1.8072.1.3.2.3.1.4.$row"
+	stop_daemon "$daemon"
+}
+
 # A Monit of the case's own, with the installed check: an alert from the
 # program's own status, not from Monit's timeout, which ends a program only
 # at its next cycle.
@@ -205,5 +224,6 @@ collectd_exec             row_collectd_exec
 zabbix_agentd             row_zabbix agentd $UPTIME_MS_ZABBIX_AGENTD_DIR
 zabbix_agent2             row_zabbix agent2 $UPTIME_MS_ZABBIX_AGENT2_DIR
 monit                     row_monit
+snmp_extend               row_snmp
 ROWS
 [ -z "$left" ] || skip "${left#; }"

@@ -5,7 +5,7 @@
 # each integration under FreeBSD's sh (freebsd_vm.sh,
 # integration.freebsd_ARCH.runs); and a case for each,
 # integration.SYSTEM.on_freebsd_ARCH, that reads its part.
-set(systems nagios munin prometheus collectd zabbix monit)
+set(systems nagios munin prometheus collectd zabbix monit snmp)
 foreach(flavour IN ITEMS freebsd-amd64 freebsd-i386)
   get_property(chosen GLOBAL PROPERTY UPTIME_MS_FLAVOUR_${flavour} SET)
   if(NOT chosen)

@@ -154,8 +154,29 @@ monit() {
 	! printf 0000 | grep -Eq "$regex" || fail "'0000' passes the content test $regex"
 }
 
+# The extend's command, run by sh -c as snmpd runs it: the line is the
+# first line of what it writes, on standard output and error alike, and
+# nsExtendResult its status.  The drop-in is read once snmpd_conffile names
+# it.
+snmp() {
+	conf=$prefix/etc/snmp/snmpd.conf.d/uptime-ms.conf
+	command=$(sed -n "s|^extend uptime-ms /bin/sh -c '\(.*\)'\$|\1|p" "$conf")
+	[ -n "$command" ] || fail "$conf has no extend uptime-ms: $(cat "$conf")"
+	before=$(reading)
+	expect 0 save:line empty sh -c "$command"
+	after=$(reading)
+	between "$(cat line)" "$before" "$after" "the extend's line"
+	for row in 0000:0: 5000000:1: 5000000:0:SEGV; do
+		IFS=: read -r output status signal <<EOF_ROW
+$row
+EOF_ROW
+		standin "$output" "$status" "$signal"
+		expect 1 empty empty sh -c "$command"
+	done
+}
+
 # Each check in a shell of its own, the real uptime-ms installed.
-for check in nagios munin prometheus collectd zabbix monit; do
+for check in nagios munin prometheus collectd zabbix monit snmp; do
 	cp "$UPTIME_MS" "$program"
 	echo "[ RUN      ] $check"
 	if ("$check") 2>&1; then

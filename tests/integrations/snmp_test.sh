@@ -40,8 +40,8 @@ start_snmpd() {
 	port=$(free_port)
 	{
 		echo "rocommunity $community 127.0.0.1"
-		while read -r included; do
-			echo "includeDir $(configuration_dir "$1")/$included"
+		while read -r drop_ins; do
+			echo "includeDir $(configuration_dir "$1")/$drop_ins"
 		done <included
 	} >"$dir/snmpd.conf"
 	start_daemon snmpd.log snmpd -f -Lo -C -c "$dir/snmpd.conf" -p "$dir/snmpd.pid" \

@@ -121,7 +121,8 @@ for tool in "apt-get apt" "dpkg dpkg" "nrpe nagios-nrpe-server" "zabbix_agentd z
     "zabbix_agent2 zabbix-agent2" "munin-run munin-node" "collectd collectd-core" "monit monit" \
     "prometheus-node-exporter prometheus-node-exporter" "curl curl" "systemctl systemd" \
     "/usr/lib/nagios/plugins/check_nrpe nagios-nrpe-plugin" "invoke-rc.d init-system-helpers" \
-    "deb-systemd-helper init-system-helpers" "perl perl-base" "icinga2 icinga2-bin"; do
+    "deb-systemd-helper init-system-helpers" "perl perl-base" "icinga2 icinga2-bin" \
+    "snmpd snmpd" "snmpget snmp"; do
 	# shellcheck disable=SC2086 # the program and its package
 	need $tool
 done
@@ -152,6 +153,7 @@ icinga2_link=/etc/icinga2/conf.d/uptime-ms.conf
 nagios_command=/etc/nagios-plugins/config/uptime-ms.cfg
 cron=/etc/cron.d/uptime-ms
 collectd_drop_in=/etc/collectd/collectd.conf.d/uptime-ms.conf
+snmpd_drop_in=/etc/snmp/snmpd.conf.d/uptime-ms.conf
 policy=/usr/sbin/policy-rc.d
 
 # What lies where the package and the set-up put things, to compare at the end.
@@ -261,6 +263,38 @@ monit_check() {
 		fi
 		;;
 	esac
+}
+
+# snmpd with the system's snmpd.conf, as Debian's reads it, with its drop-ins
+# and its public community, but on a port of this run's, without the
+# system's addresses and AgentX, and its state this run's: the figure, and
+# nsExtendResult 0, while the set-up is there; no value (an empty line and
+# 1) after the removal, with no error logged; no row after the purge.
+snmpd_check() {
+	state=$1
+	port=$(free_port)
+	grep -v -i -e '^[[:space:]]*agentaddress' -e '^[[:space:]]*master' /etc/snmp/snmpd.conf \
+	    >"$scratch/snmpd.conf"
+	SNMPCONFPATH=$scratch SNMP_PERSISTENT_DIR=$scratch/snmp MIBS=''
+	export SNMPCONFPATH SNMP_PERSISTENT_DIR MIBS
+	start_daemon "$scratch/snmpd.log" snmpd -f -Lo -C -c "$scratch/snmpd.conf" -I -smux \
+	    -p "$scratch/snmpd.pid" "tcp:127.0.0.1:$port"
+	await_port "$daemon" "$scratch/snmpd.log" "$port"
+	row=9.117.112.116.105.109.101.45.109.115
+	out=$(snmpget -v2c -c public -Oqv "tcp:127.0.0.1:$port" "1.3.6.1.4.1.8072.1.3.2.3.1.1.$row" \
+	    "1.3.6.1.4.1.8072.1.3.2.3.1.4.$row" 2>&1) || fail "$state: snmpget: $out"
+	stop_daemon "$daemon"
+	case $state/$out in
+	set-up/'"'[1-9]*'"
+0') ;;
+	removed/'""
+1') ;;
+	purged/'No Such '*) ;;
+	*) fail "$state: snmpd gives '$out' for the extend" ;;
+	esac
+	errors=$(grep -i -e error -e fail -e warning "$scratch/snmpd.log" || :)
+	[ -z "$errors" ] || fail "$state: snmpd logged: $errors"
+	[ "$state" != purged ] || [ ! -e "$snmpd_drop_in" ] || fail "$state: $snmpd_drop_in is left"
 }
 
 # Icinga 2 with the system's configuration and a service of this run's
@@ -375,6 +409,7 @@ consumers() {
 	monit_check "$1"
 	icinga2_check "$1"
 	nagios_check "$1"
+	snmpd_check "$1"
 	prometheus_check "$1"
 }
 

@@ -67,6 +67,13 @@ function(uptime_ms_install_integrations)
     bake(INSTALLED_${variable} ${installed}/${file})
   endforeach()
 
+  # What a figure is, as every consumer takes uptime-ms's output: 1 to this
+  # many digits, no leading zero; 18 stay exact in the shells' arithmetic,
+  # 64-bit in dash and FreeBSD's sh alike.  The glue scripts ask the
+  # watchdog's figure, Monit's check matches this regular expression.
+  set(UPTIME_MS_FIGURE_DIGITS 18)
+  math(EXPR more "${UPTIME_MS_FIGURE_DIGITS} - 1")
+  set(UPTIME_MS_FIGURE_REGEX "^[1-9][0-9]{0,${more}}$")
   # The watchdog, written once, pasted into each script that bounds a run of
   # uptime-ms: no file of its own for them to find at run time.
   file(READ ${UPTIME_MS_INTEGRATIONS_SOURCE_DIR}/watchdog.sh watchdog)

@@ -1,5 +1,6 @@
 # shellcheck shell=sh
-# Pasted into the scripts that run uptime-ms under a bound, at install time.
+# Pasted into the scripts that run uptime-ms under a bound, at install time:
+# the one statement of the bound and of what a figure is.
 # bounded SECONDS: uptime-ms's output in $ms, its run bounded by timeout(1),
 # on FreeBSD and in coreutils alike the one process the bound costs, which
 # ends with uptime-ms.  A second after SIGTERM comes SIGKILL, for an
@@ -17,4 +18,17 @@ bounded() {
 	124 | 137) return 124 ;;
 	*) return 1 ;;
 	esac
+}
+
+# figure SECONDS: bounded, and then a figure in $ms, as uptime-ms prints
+# the uptime: 1 to @UPTIME_MS_FIGURE_DIGITS@ digits, no leading zero.  uptime-ms
+# prints 0000 when it cannot read the clock, which is no figure.  Status as
+# bounded's; 3 when uptime-ms printed no figure.
+figure() {
+	bounded "$1" || return
+	case $ms in
+	'' | 0* | *[!0-9]*) return 3 ;;
+	esac
+	# shellcheck disable=SC2170 # a number once installed
+	[ "${#ms}" -le @UPTIME_MS_FIGURE_DIGITS@ ] || return 3
 }

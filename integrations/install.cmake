@@ -74,6 +74,8 @@ function(uptime_ms_install_integrations)
   set(UPTIME_MS_FIGURE_DIGITS 18)
   math(EXPR more "${UPTIME_MS_FIGURE_DIGITS} - 1")
   set(UPTIME_MS_FIGURE_REGEX "^[1-9][0-9]{0,${more}}$")
+  # The metric and its file, as the package's removal and the suite read them.
+  include(${CMAKE_CURRENT_LIST_DIR}/prometheus.cmake)
   # The watchdog, written once, pasted into each script that bounds a run of
   # uptime-ms: no file of its own for them to find at run time.
   file(READ ${UPTIME_MS_INTEGRATIONS_SOURCE_DIR}/watchdog.sh watchdog)

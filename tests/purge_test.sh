@@ -144,8 +144,14 @@ textfile=$(prometheus-node-exporter --help 2>&1 | grep -o -- '--collector.textfi
 	fail "the exporter's --help names no default textfile directory"
 textfile=${textfile#*\"}
 textfile=${textfile%\"}
-sample=$textfile/uptime_ms.prom
-metric=system_uptime_seconds
+# The writer's file there and its metric, as the tree states them.
+prometheus() {
+	sed -n "s/^set(UPTIME_MS_PROMETHEUS_$1 \([^ )]*\))\$/\1/p" \
+	    "$(dirname "$0")/../integrations/prometheus.cmake"
+}
+file=$(prometheus FILE) metric=$(prometheus METRIC)
+{ [ -n "$file" ] && [ -n "$metric" ]; } || fail "integrations/prometheus.cmake names no file or metric"
+sample=$textfile/$file
 wants=/etc/systemd/system/timers.target.wants/uptime-ms-prometheus.timer
 munin_link=/etc/munin/plugins/uptime_ms
 monit_link=/etc/monit/conf-enabled/uptime-ms

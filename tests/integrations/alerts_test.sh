@@ -22,7 +22,7 @@ sed -n '/^```promql$/,/^```$/p' "$UPTIME_MS_README" | sed '1d;$d' >alerts
 } >rules.yml
 # A minute apart: fresh, written until 3 minutes in, and fresh without a
 # sample; the collector's directory, as the exporter labels its files.
-file=/var/lib/prometheus/node-exporter/uptime_ms.prom
+file=$UPTIME_MS_PROMETHEUS_TEXTFILE_DIR/$UPTIME_MS_PROMETHEUS_FILE
 cat >test.yml <<EOF_TEST
 rule_files: [rules.yml]
 evaluation_interval: 1m
@@ -31,11 +31,11 @@ tests:
   input_series:
   - series: 'node_textfile_mtime_seconds{instance="fresh",file="$file"}'
     values: '0 60 120 180 240 300 360 420'
-  - series: 'system_uptime_seconds{instance="fresh"}'
+  - series: '$UPTIME_MS_PROMETHEUS_METRIC{instance="fresh"}'
     values: '100 160 220 280 340 400 460 520'
   - series: 'node_textfile_mtime_seconds{instance="stopped",file="$file"}'
     values: '0 60 120 180 180 180 180 180'
-  - series: 'system_uptime_seconds{instance="stopped"}'
+  - series: '$UPTIME_MS_PROMETHEUS_METRIC{instance="stopped"}'
     values: '100 160 220 280 280 280 280 280'
   - series: 'node_textfile_mtime_seconds{instance="unsampled",file="$file"}'
     values: '0 60 120 180 240 300 360 420'

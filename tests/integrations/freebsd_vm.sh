@@ -58,11 +58,11 @@ munin() {
 }
 
 # The crontab line as the operator turns it on, run by sh as cron runs it,
-# writes where FreeBSD's node_exporter reads, which its rc script makes.
+# writes one metric file into the directory the line names, which FreeBSD's
+# node_exporter's rc script makes (packaging_test.sh's freebsd_paths holds
+# the line to that directory).
 prometheus() {
 	crontab=$prefix/etc/cron.d/uptime-ms
-	textfile=/var/tmp/node_exporter
-	mkdir -p "$textfile"
 	line=$(sed -n 's/^#\([^ ]\)/\1/p' "$crontab")
 	[ -n "$line" ] || fail "no line to turn on in $crontab"
 	set -f
@@ -72,22 +72,26 @@ prometheus() {
 	[ "$6" = root ] || fail "the line does not run as root: $line"
 	shift 6
 	command=$*
+	textfile=${command##* }
+	mkdir -p "$textfile"
 	before=$(reading)
 	expect 0 empty empty sh -c "$command"
 	after=$(reading)
-	file=$textfile/uptime_ms.prom
-	[ -f "$file" ] || fail "$command wrote no $file"
+	set -- "$textfile"/*.prom
+	{ [ $# -eq 1 ] && [ -f "$1" ]; } || fail "$command wrote not one file: $(ls "$textfile")"
+	file=$1
 	{
 		read -r help && read -r type && read -r sample && ! read -r _
 	} <"$file" || fail "$file is not three lines: $(cat "$file")"
+	metric=${sample%% *}
 	case $help:$type in
-	'# HELP system_uptime_seconds '*':# TYPE system_uptime_seconds gauge') ;;
+	"# HELP $metric "?*":# TYPE $metric gauge") ;;
 	*) fail "$file: $help $type" ;;
 	esac
-	between "${sample#system_uptime_seconds }" $((before / 1000)) $((after / 1000)) "$file's sample"
+	between "${sample#"$metric" }" $((before / 1000)) $((after / 1000)) "$file's sample"
 	standin 0000 0
 	expect 1 empty empty sh -c "$command"
-	! grep -q '^system_uptime_seconds' "$file" || fail "a sample after uptime-ms printed 0000: $(cat "$file")"
+	! grep -q "^$metric" "$file" || fail "a sample after uptime-ms printed 0000: $(cat "$file")"
 }
 
 # The exec plugin's program as the installed configuration names it (what

@@ -100,9 +100,9 @@ row_textfile() {
 	mkdir textfile
 	expect 1 empty 'inline:prometheus-textfile: uptime-ms timed out after 3 seconds\n' \
 	    timeout -k 5 60 "$prefix/$UPTIME_MS_LIBEXECDIR/uptime-ms/prometheus-textfile" textfile
-	[ -f textfile/uptime_ms.prom ] || fail "the writer wrote no file"
-	! grep -q '^system_uptime_seconds ' textfile/uptime_ms.prom ||
-		fail "the writer wrote a sample: $(cat textfile/uptime_ms.prom)"
+	[ -f "textfile/$UPTIME_MS_PROMETHEUS_FILE" ] || fail "the writer wrote no file"
+	! grep -q "^$UPTIME_MS_PROMETHEUS_METRIC " "textfile/$UPTIME_MS_PROMETHEUS_FILE" ||
+		fail "the writer wrote a sample: $(cat "textfile/$UPTIME_MS_PROMETHEUS_FILE")"
 }
 
 # As collectd runs it, for one interval: this sleep ends it.  U is collectd's

@@ -15,7 +15,7 @@ writer=$prefix/$UPTIME_MS_LIBEXECDIR/uptime-ms/prometheus-textfile
 units=$prefix/$UPTIME_MS_SYSTEMD_UNIT_DIR
 service=$units/uptime-ms-prometheus.service
 crontab=$(configuration_dir "$prefix")/$UPTIME_MS_CRON_DIR/uptime-ms
-metric=system_uptime_seconds
+metric=$UPTIME_MS_PROMETHEUS_METRIC
 mkdir textfile
 
 port=$(free_port)
@@ -111,7 +111,7 @@ sample() { grep "^$metric " metrics; }
 # own metrics are not all promtool's.  A metric without a sample is not
 # exported at all.
 promtool_passes() {
-	promtool check metrics <textfile/uptime_ms.prom >promtool.log 2>&1 ||
+	promtool check metrics <"textfile/$UPTIME_MS_PROMETHEUS_FILE" >promtool.log 2>&1 ||
 		fail "$1: promtool on the file: $(cat promtool.log)"
 	[ "$2" = exported ] || return 0
 	grep -e "^# HELP $metric " -e "^# TYPE $metric " -e "^${metric}[ {]" metrics >exported ||
@@ -140,7 +140,7 @@ for writer_run in by_hand by_systemd by_cron; do
 	promtool_passes "$writer_run" exported
 	between "${value#"$metric "}" $((before / 1000)) $((after / 1000)) "$writer_run: the scraped uptime"
 	set -- textfile/*
-	[ "$*" = textfile/uptime_ms.prom ] || fail "$writer_run left $* in the directory"
+	[ "$*" = "textfile/$UPTIME_MS_PROMETHEUS_FILE" ] || fail "$writer_run left $* in the directory"
 done
 
 # Without a figure the metric has no sample, and the writer says so.
@@ -153,9 +153,9 @@ while IFS=: read -r STANDIN_OUTPUT STANDIN_STATUS; do
 	STANDIN_OUTPUT=$(printf '%b' "$STANDIN_OUTPUT")
 	what="uptime-ms printing '$STANDIN_OUTPUT', status $STANDIN_STATUS"
 	# Renamed into place: another file each time.
-	was=$(stat -c %i textfile/uptime_ms.prom)
+	was=$(stat -c %i "textfile/$UPTIME_MS_PROMETHEUS_FILE")
 	expect 1 empty empty "$writer" textfile
-	[ "$(stat -c %i textfile/uptime_ms.prom)" != "$was" ] || fail "$what: the file was written in place"
+	[ "$(stat -c %i "textfile/$UPTIME_MS_PROMETHEUS_FILE")" != "$was" ] || fail "$what: the file was written in place"
 	no_sample "$what"
 done <<'ROWS'
 5000000:1
@@ -165,7 +165,7 @@ abc:0
 5000000\nforged 1:0
 5000000 # {a="b"}:0
 ROWS
-[ "$(cd textfile && echo *)" = uptime_ms.prom ] || fail "partial files left: $(ls textfile)"
+[ "$(cd textfile && echo *)" = "$UPTIME_MS_PROMETHEUS_FILE" ] || fail "partial files left: $(ls textfile)"
 expect 2 empty 'inline:usage: prometheus-textfile DIRECTORY\n' "$writer"
 
 # An uptime-ms that hangs, ignoring SIGTERM, longer than the 60 s that bound
@@ -198,13 +198,13 @@ mkdir failing only-mv-and-rm
 printf '#!/bin/sh\necho "mv: refused" >&2\nexit 1\n' >failing/mv
 chmod 755 failing/mv
 ln -s "$(command -v mv)" "$(command -v rm)" only-mv-and-rm/
-was=$(cat textfile/uptime_ms.prom)
+was=$(cat "textfile/$UPTIME_MS_PROMETHEUS_FILE")
 expect 1 empty 'inline:mv: refused\n' env PATH="$UPTIME_MS_CASE_DIR/failing:$PATH" "$writer" textfile
-[ "$(cat textfile/uptime_ms.prom)" = "$was" ] || fail "the file changed, though mv failed"
+[ "$(cat "textfile/$UPTIME_MS_PROMETHEUS_FILE")" = "$was" ] || fail "the file changed, though mv failed"
 expect 1 empty 'match:prometheus-textfile: no mv(1) on the PATH*' \
     env PATH=/nonexistent "$writer" textfile
-[ "$(cat textfile/uptime_ms.prom)" = "$was" ] || fail "the file changed, without mv"
+[ "$(cat "textfile/$UPTIME_MS_PROMETHEUS_FILE")" = "$was" ] || fail "the file changed, without mv"
 expect 1 empty 'inline:prometheus-textfile: no timeout(1) on the PATH to bound uptime-ms with\n' \
     env PATH="$UPTIME_MS_CASE_DIR/only-mv-and-rm" "$writer" textfile
 no_sample "without timeout(1)"
-[ "$(cd textfile && echo *)" = uptime_ms.prom ] || fail "partial files left: $(ls textfile)"
+[ "$(cd textfile && echo *)" = "$UPTIME_MS_PROMETHEUS_FILE" ] || fail "partial files left: $(ls textfile)"

@@ -137,8 +137,12 @@ abc:0:gave no uptime
 0086400000:0:gave no uptime
 86400000\n86400000:0:gave no uptime
 $(touch injected):0:gave no uptime
+1234567890123456789:0:gave no uptime
 123456789012345678901234567890:0:gave no uptime
 ROWS
+# The longest figure, 18 digits, whole.
+STANDIN_OUTPUT=123456789012345678 STANDIN_STATUS=0
+expect 0 "inline:UPTIME OK - up 1428898020d 23:25:45 | 'uptime'=123456789012345s;;;0;\n" empty "$plugin"
 [ ! -e injected ] || fail "the plugin ran what uptime-ms printed"
 # The bound is timeout(1)'s, found on the PATH like any tool.
 expect 3 'inline:UPTIME UNKNOWN - no timeout(1) on the PATH to bound uptime-ms with\n' empty \

@@ -164,7 +164,13 @@ done <<'ROWS'
 abc:0
 5000000\nforged 1:0
 5000000 # {a="b"}:0
+05000000:0
+1234567890123456789:0
 ROWS
+# The longest figure, 18 digits, whole.
+STANDIN_OUTPUT=123456789012345678 STANDIN_STATUS=0
+expect 0 empty empty "$writer" textfile
+expect 0 "inline:$metric 123456789012345\n" empty grep "^$metric " "textfile/$UPTIME_MS_PROMETHEUS_FILE"
 [ "$(cd textfile && echo *)" = "$UPTIME_MS_PROMETHEUS_FILE" ] || fail "partial files left: $(ls textfile)"
 expect 2 empty 'inline:usage: prometheus-textfile DIRECTORY\n' "$writer"
 

@@ -1,6 +1,6 @@
 # shellcheck shell=sh
 # Pasted into the scripts that run uptime-ms under a bound, at install time:
-# the one statement of the bound and of what a figure is.
+# the one statement of the bound, and the one test of a figure.
 # bounded SECONDS: uptime-ms's output in $ms, its run bounded by timeout(1),
 # on FreeBSD and in coreutils alike the one process the bound costs, which
 # ends with uptime-ms.  A second after SIGTERM comes SIGKILL, for an

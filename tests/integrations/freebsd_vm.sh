@@ -154,8 +154,10 @@ monit() {
 	! printf 0000 | grep -Eq "$regex" || fail "'0000' passes the content test $regex"
 }
 
-# Each check in a shell of its own, the real uptime-ms installed.
-for check in nagios munin prometheus collectd zabbix monit; do
+# Each system the consumer table installs for here (freebsd.cmake put
+# their list beside the install), in a shell of its own, the real
+# uptime-ms installed.
+while read -r check <&3; do
 	cp "$UPTIME_MS" "$program"
 	echo "[ RUN      ] $check"
 	if ("$check") 2>&1; then
@@ -163,4 +165,4 @@ for check in nagios munin prometheus collectd zabbix monit; do
 	else
 		echo "[  FAILED  ] $check"
 	fi
-done
+done 3<systems

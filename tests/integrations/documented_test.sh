@@ -3,7 +3,9 @@
 # packing list say of the glue, held to the consumer table: every path they
 # name for a glue file is the table's in the layout they describe, and every
 # file the table installs in that layout is there.  UPTIME_MS_DOCUMENTED_ROWS
-# is the rows' files' stem: -LAYOUT.txt, in the default directories.
+# is the rows' files' stem: -LAYOUT.txt, in the default directories.  And
+# the packages the table names, UPTIME_MS_CONSUMER_PACKAGES, are those
+# .ci/run installs.
 # shellcheck source=common.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/common.sh"
 given UPTIME_MS_DOCUMENTED_ROWS UPTIME_MS_SOURCE_DIR
@@ -70,8 +72,8 @@ files() {
 text=$UPTIME_MS_CASE_DIR/text
 table '| consumer | what is installed |' "$readme" >"$text"
 check "the README's Use table" debian /usr 'config 755 unit'
-table 'The .rpm ' "$readme" >"$text"
-check "the README's paragraph on the .rpm" fedora /usr 'config 755'
+table "| consumer | the .rpm's file |" "$readme" >"$text"
+check "the README's .rpm table" fedora /usr 'config 755'
 table "| consumer | FreeBSD's file |" "$readme" >"$text"
 check "the README's FreeBSD table" freebsd /usr/local config
 files 1 /usr >"$text"
@@ -80,4 +82,11 @@ files 2 /usr/local/etc >"$text"
 check "the manual's FILES on FreeBSD" freebsd /usr/local config
 sed -e 's|^@sample [^ ]* |/usr/local/|' -e '/^@/d' -e 's|^\([^/]\)|/usr/local/\1|' "$plist" >"$text"
 check "pkg-plist" freebsd /usr/local 'config 755'
+# The table's Debian packages are those CI installs.
+given UPTIME_MS_CONSUMER_PACKAGES
+sed -n '/^packages=(/,/^)/p' "$UPTIME_MS_SOURCE_DIR/.ci/run" >"$text"
+for package in $UPTIME_MS_CONSUMER_PACKAGES; do
+	grep -qE "[[:space:]]$package([[:space:]]|\$)" "$text" ||
+		fail "the consumer table names the package $package, which .ci/run does not install"
+done
 echo "the README, the manual and pkg-plist name the consumer table's paths, every one of them"

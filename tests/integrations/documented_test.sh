@@ -5,7 +5,7 @@
 # file the table installs in that layout is there.  UPTIME_MS_DOCUMENTED_ROWS
 # is the rows' files' stem: -LAYOUT.txt, in the default directories.  And
 # the packages the table names, UPTIME_MS_CONSUMER_PACKAGES, are those
-# .ci/run installs.
+# .ci/run installs; and every template in integrations/ is some row's.
 # shellcheck source=common.sh source-path=SCRIPTDIR
 . "$(dirname "$0")/common.sh"
 given UPTIME_MS_DOCUMENTED_ROWS UPTIME_MS_SOURCE_DIR
@@ -27,9 +27,16 @@ installed() {
 	done <"$UPTIME_MS_DOCUMENTED_ROWS-$1.txt"
 }
 
-# Every installed name, in every layout.
-names=$(for layout in debian fedora freebsd; do cut -d ' ' -f 2 "$UPTIME_MS_DOCUMENTED_ROWS-$layout.txt"; done |
-	sed 's|.*/||' | LC_ALL=C sort -u)
+# Every template is installed in some layout.
+cut -d ' ' -f 1 "$UPTIME_MS_DOCUMENTED_ROWS"-*.txt | LC_ALL=C sort -u >"$UPTIME_MS_CASE_DIR/glue"
+for template in "$UPTIME_MS_SOURCE_DIR"/integrations/*.in; do
+	glue=${template##*/}
+	grep -qxF "${glue%.in}" "$UPTIME_MS_CASE_DIR/glue" ||
+		fail "integrations/$glue is installed by no row of the consumer table"
+done
+
+# Every installed name, in every layout: the paths of glue files.
+names=$(cut -d ' ' -f 2 "$UPTIME_MS_DOCUMENTED_ROWS"-*.txt | sed 's|.*/||' | LC_ALL=C sort -u)
 
 # check WHAT LAYOUT PREFIX KINDS: the text in $text, WHAT, names
 # only the paths of LAYOUT's glue (PREFIX its prefix) and names each of

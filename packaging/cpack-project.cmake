@@ -44,7 +44,11 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_DEBIAN_PACKAGE_SHLIBDEPS)
   endif()
 endif()
 
+# The .rpm installs the glue where Fedora's packages read it
+# (integrations/consumers.cmake); the others, in the build's own layout.
+set(ENV{UPTIME_MS_LAYOUT} "")
 if(CPACK_GENERATOR STREQUAL "RPM")
+  set(ENV{UPTIME_MS_LAYOUT} fedora)
   set(prefix /usr)
   if(CPACK_PACKAGING_INSTALL_PREFIX)
     set(prefix ${CPACK_PACKAGING_INSTALL_PREFIX})

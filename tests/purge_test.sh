@@ -153,13 +153,29 @@ file=$(prometheus FILE) metric=$(prometheus METRIC)
 { [ -n "$file" ] && [ -n "$metric" ]; } || fail "integrations/prometheus.cmake names no file or metric"
 sample=$textfile/$file
 wants=/etc/systemd/system/timers.target.wants/uptime-ms-prometheus.timer
-munin_link=/etc/munin/plugins/uptime_ms
-monit_link=/etc/monit/conf-enabled/uptime-ms
-icinga2_link=/etc/icinga2/conf.d/uptime-ms.conf
-nagios_command=/etc/nagios-plugins/config/uptime-ms.cfg
-cron=/etc/cron.d/uptime-ms
-collectd_drop_in=/etc/collectd/collectd.conf.d/uptime-ms.conf
-snmpd_drop_in=/etc/snmp/snmpd.conf.d/uptime-ms.conf
+# The consumer table's rows (integrations/consumers.cmake) of the build that
+# made the packages, the .deb's and the .rpm's, as that build wrote them.
+rows=$(dirname "$deb")/../../../integrations/consumers.txt
+fedora_rows=${rows%.txt}-fedora.txt
+for listed in "$rows" "$fedora_rows"; do
+	[ -f "$listed" ] || fail "no $listed beside the packages' build"
+done
+# at ROWS GLUE FIELD: the field (2, the file; 5, the operator's link) of
+# GLUE's row, as a /usr install has it.
+at() {
+	awk -v glue="$2" -v field="$3" '$1 == glue { print $field; exit }' "$1" |
+		sed -e 's|^etc/|/etc/|' -e 's|^\([^/-]\)|/usr/\1|'
+}
+# links ROWS: each link the operator makes, and the file it points at.
+links() {
+	awk '$5 != "-" { print $5, $2 }' "$1" | sed -e 's|^etc/|/etc/|' -e 's| etc/| /etc/|' -e 's| \([^/]\)| /usr/\1|'
+}
+monit_link=$(at "$rows" monitrc 5)
+icinga2_link=$(at "$rows" icinga2.conf 5)
+nagios_command=$(at "$rows" nagios-command.cfg 2)
+cron=$(at "$rows" prometheus-textfile.crontab 2)
+collectd_drop_in=$(at "$rows" collectd.conf 2)
+snmpd_drop_in=$(at "$rows" snmpd.conf 2)
 policy=/usr/sbin/policy-rc.d
 
 # What lies where the package and the set-up put things, to compare at the end.
@@ -175,7 +191,8 @@ snapshot >"$scratch/before"
 # Whatever a failure left, even where the package's scripts left it.
 purge_leftovers() {
 	DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq uptime-ms >/dev/null 2>&1 || :
-	rm -f "$munin_link" "$monit_link" "$icinga2_link" "$wants" "$sample"
+	links "$rows" | while read -r link _; do rm -f "$link"; done
+	rm -f "$wants" "$sample"
 	rm -rf /var/lib/uptime-ms
 }
 at_exit purge_leftovers
@@ -636,9 +653,10 @@ apt_get install --no-install-recommends "$deb"
 
 # The README's set-up, for every consumer; systemctl enables offline where
 # systemd is not running.
-ln -s /usr/share/munin/plugins/uptime_ms /etc/munin/plugins/
-ln -s /etc/monit/conf-available/uptime-ms /etc/monit/conf-enabled/
-ln -s /etc/icinga2/conf-available/uptime-ms.conf /etc/icinga2/conf.d/
+links "$rows" >"$scratch/links"
+while read -r link file; do
+	ln -s "$file" "$link"
+done <"$scratch/links"
 sed -i 's/^#\([^ ]\)/\1/' "$collectd_drop_in" "$cron"
 systemctl enable uptime-ms-prometheus.timer >"$scratch/systemctl.log" 2>&1 ||
 	fail "systemctl enable: $(cat "$scratch/systemctl.log")"
@@ -702,11 +720,13 @@ diff "$scratch/before" "$scratch/after" >"$scratch/diff" ||
 # %postun, against a root of its own holding what the set-up left there.
 if [ -n "$rpm_file" ]; then
 	root=$scratch/rpm-root
-	mkdir -p "$root/etc/munin/plugins" "$root/etc/monit/conf-enabled" "$root/etc/icinga2/conf.d" \
-	    "${root}${textfile}" "$root${wants%/*}"
-	ln -s /usr/share/munin/plugins/uptime_ms "$root$munin_link"
-	ln -s /etc/monit/conf-available/uptime-ms "$root$monit_link"
-	ln -s /etc/icinga2/conf-available/uptime-ms.conf "$root$icinga2_link"
+	mkdir -p "${root}${textfile}" "$root${wants%/*}"
+	links "$fedora_rows" >"$scratch/rpm-links"
+	while read -r link file; do
+		mkdir -p "$root${link%/*}"
+		ln -s "$file" "$root$link"
+	done <"$scratch/rpm-links"
+	read -r rpm_link _ <"$scratch/rpm-links" || fail "the .rpm's rows have no link"
 	ln -s /usr/lib/systemd/system/uptime-ms-prometheus.timer "$root$wants"
 	: >"$root$sample"
 	rpm -qp --qf '%{POSTUN}' "$rpm_file" 2>/dev/null >"$scratch/postun"
@@ -715,9 +735,9 @@ if [ -n "$rpm_file" ]; then
 	left=$(find "$root" -name '*uptime[-_]ms*')
 	[ -z "$left" ] || fail "the .rpm's erase left: $left"
 	# A link of that name that still points at a file is the operator's own.
-	: >"$root/etc/monit/conf-available-elsewhere"
-	ln -s /etc/monit/conf-available-elsewhere "$root$monit_link"
+	: >"$root/etc/elsewhere"
+	ln -s /etc/elsewhere "$root$rpm_link"
 	DPKG_ROOT=$root sh -e "$scratch/postun" 0 || fail "the .rpm's %postun failed"
-	[ -L "$root$monit_link" ] || fail "the .rpm's erase removed a link that points at a file"
+	[ -L "$root$rpm_link" ] || fail "the .rpm's erase removed a link that points at a file"
 fi
 echo "purge_test.sh: a removal is quiet and an install undoes it; after the purge every consumer starts, and nothing is left"

@@ -12,11 +12,11 @@ timer=uptime-ms-prometheus.timer
 kept=$root/var/lib/uptime-ms/links
 
 # each_link COMMAND: COMMAND LINK FILE SERVICE ACTION for each link that
-# turns a plugin on: the link, the package's file it points at, the daemon
-# that reads it and how that daemon reads its plugins again.
+# turns a plugin on and that a removal puts aside: the link, the package's
+# file it points at, the daemon that reads it and how that daemon reads its
+# plugins again (integrations/consumers.cmake's removal column).
 each_link() {
-	"$1" /etc/munin/plugins/uptime_ms @UPTIME_MS_MUNIN_PLUGIN@ munin-node restart
-	"$1" /etc/monit/conf-enabled/uptime-ms /etc/@UPTIME_MS_MONIT_DIR@/uptime-ms monit reload
+@UPTIME_MS_LINKS@
 }
 
 # tell SERVICE ACTION: the daemon, if it runs, reloads or restarts, through

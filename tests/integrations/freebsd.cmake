@@ -5,7 +5,16 @@
 # each integration under FreeBSD's sh (freebsd_vm.sh,
 # integration.freebsd_ARCH.runs); and a case for each,
 # integration.SYSTEM.on_freebsd_ARCH, that reads its part.
-set(systems nagios munin prometheus collectd zabbix monit snmp)
+# The systems are those the consumer table installs for on FreeBSD.
+set(systems "")
+foreach(row IN LISTS UPTIME_MS_CONSUMERS)
+  uptime_ms_table_row("${row}" "${UPTIME_MS_CONSUMER_COLUMNS}" consumer)
+  if(NOT consumer_freebsd STREQUAL "-")
+    string(REPLACE "," ";" consumer_consumer "${consumer_consumer}")
+    list(APPEND systems ${consumer_consumer})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES systems)
 foreach(flavour IN ITEMS freebsd-amd64 freebsd-i386)
   get_property(chosen GLOBAL PROPERTY UPTIME_MS_FLAVOUR_${flavour} SET)
   if(NOT chosen)
@@ -32,7 +41,7 @@ foreach(flavour IN ITEMS freebsd-amd64 freebsd-i386)
       -DPAYLOAD=${dir}/payload -DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchains/${row_toolchain}.cmake
       -DSYSROOT=${${row_sysroot}} -DGENERATOR=${UPTIME_MS_FRESH_GENERATOR}
       -DMAKE_PROGRAM=${CMAKE_MAKE_PROGRAM} -DSTANDIN=${CMAKE_CURRENT_SOURCE_DIR}/standin.sh
-      -DLIBRARY=${PROJECT_SOURCE_DIR}/tests/lib.sh -P ${CMAKE_CURRENT_SOURCE_DIR}/freebsd_install.cmake)
+      -DLIBRARY=${PROJECT_SOURCE_DIR}/tests/lib.sh "-DSYSTEMS=${systems}" -P ${CMAKE_CURRENT_SOURCE_DIR}/freebsd_install.cmake)
   set_tests_properties(integration.${arch}.install PROPERTIES
     TIMEOUT 300 FIXTURES_SETUP integration-${arch}-install)
   uptime_ms_freebsd_vm_boot(integration.${arch}.runs ${flavour} ${dir}/payload

@@ -1,10 +1,11 @@
 # cmake -DSOURCE=DIR -DBUILD=DIR -DPAYLOAD=DIR -DTOOLCHAIN=FILE -DSYSROOT=DIR
 #   -DGENERATOR=NAME -DMAKE_PROGRAM=FILE -DSTANDIN=FILE -DLIBRARY=FILE
-#   -P freebsd_install.cmake
+#   -DSYSTEMS=LIST -P freebsd_install.cmake
 # SOURCE built afresh in BUILD with TOOLCHAIN against SYSROOT, as FreeBSD's
 # port builds it, and installed into /usr/local, staged in PAYLOAD/root, the
-# directory the VM is given, with the stand-in and the suite's shell library
-# beside it.  The toolchain
+# directory the VM is given, with the stand-in, the suite's shell library,
+# the build's consumer rows (consumers.txt) and the systems to check
+# (PAYLOAD/systems, a line each) beside it.  The toolchain
 # file leaves the builder's flags out, as for the flavours.
 file(REMOVE_RECURSE "${PAYLOAD}")
 file(MAKE_DIRECTORY "${BUILD}")
@@ -33,4 +34,6 @@ if(failed)
   file(READ "${log}" output)
   message(FATAL_ERROR "${output}\nBuilding and installing for FreeBSD failed (log: ${log})")
 endif()
-file(COPY "${STANDIN}" "${LIBRARY}" DESTINATION "${PAYLOAD}")
+file(COPY "${STANDIN}" "${LIBRARY}" "${BUILD}/integrations/consumers.txt" DESTINATION "${PAYLOAD}")
+list(JOIN SYSTEMS "\n" systems)
+file(WRITE "${PAYLOAD}/systems" "${systems}\n")

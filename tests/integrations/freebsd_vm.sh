@@ -13,6 +13,11 @@ cp -R root/usr/local/. "$prefix/" || exit 1
 # The suite's library, which freebsd_install.cmake put beside the install.
 # shellcheck source=../lib.sh source-path=SCRIPTDIR
 . ./lib.sh
+# Where the build's consumer table installed GLUE ($1), which
+# freebsd_install.cmake put beside the install.
+installed() {
+	awk -v glue="$1" '$1 == glue { print $2; exit }' consumers.txt | sed "s|^|$prefix/|"
+}
 # The real uptime-ms, for the readings, while the checks replace the
 # installed one.
 UPTIME_MS=$temporary/uptime-ms
@@ -27,7 +32,7 @@ standin() {
 }
 
 nagios() {
-	plugin=$prefix/libexec/nagios/check_uptime_ms
+	plugin=$(installed check_uptime_ms)
 	plugin_uptime "UPTIME OK - up * | 'uptime'=[1-9]*s;;;0;" "$plugin"
 	standin 86400000 0
 	expect 1 "inline:UPTIME WARNING - up 1d 00:00:00 | 'uptime'=86400s;86399;;0;\n" empty "$plugin" -w 86399
@@ -43,7 +48,7 @@ nagios() {
 }
 
 munin() {
-	plugin=$prefix/share/munin/plugins/uptime_ms
+	plugin=$(installed uptime_ms)
 	expect 0 'match:*uptime.type GAUGE*' empty "$plugin" config
 	expect 0 'inline:yes\n' empty "$plugin" autoconf
 	before=$(reading)
@@ -62,7 +67,7 @@ munin() {
 # node_exporter's rc script makes (packaging_test.sh's freebsd_paths holds
 # the line to that directory).
 prometheus() {
-	crontab=$prefix/etc/cron.d/uptime-ms
+	crontab=$(installed prometheus-textfile.crontab)
 	line=$(sed -n 's/^#\([^ ]\)/\1/p' "$crontab")
 	[ -n "$line" ] || fail "no line to turn on in $crontab"
 	set -f
@@ -98,7 +103,7 @@ prometheus() {
 # its line runs while the program is there), with the environment collectd
 # gives it; a fraction of a second between values is FreeBSD's sleep's.
 collectd() {
-	conf=$prefix/etc/collectd.d/uptime-ms.conf
+	conf=$(installed collectd.conf)
 	exec=$(sed -n 's/^#[[:space:]]*Exec "nobody" .* || exec \([^"]*\)"$/\1/p' "$conf")
 	[ -x "$exec" ] || fail "$conf names no program: $(cat "$conf")"
 	COLLECTD_HOSTNAME=freebsd COLLECTD_INTERVAL=0.500
@@ -125,7 +130,7 @@ $putval"[1-9]*) ;;
 # it writes, on standard output and error alike, whatever its status.  The
 # agent is the zabbix7 port's; there is no port of agent 2.
 zabbix() {
-	conf=$prefix/etc/zabbix7/zabbix_agentd.conf.d/uptime-ms.conf
+	conf=$(installed zabbix-agent.conf)
 	command=$(sed -n 's/^UserParameter=system\.uptime\.ms,//p' "$conf")
 	[ -n "$command" ] || fail "$conf has no system.uptime.ms: $(cat "$conf")"
 	cp "$UPTIME_MS" "$program"
@@ -146,7 +151,7 @@ EOF_ROW
 # The program the check names, and its content test as a regular
 # expression, which FreeBSD's grep -E reads as Monit's does.
 monit() {
-	conf=$prefix/etc/monit.d/uptime-ms
+	conf=$(installed monitrc)
 	path=$(sed -n 's/^check program uptime-ms with path "\([^"]*\)".*$/\1/p' "$conf")
 	regex=$(sed -n 's/^[[:space:]]*if content != "\(.*\)" then alert$/\1/p' "$conf")
 	{ [ -x "$path" ] && [ -n "$regex" ]; } || fail "$conf names no program or content test: $(cat "$conf")"
@@ -163,7 +168,7 @@ monit() {
 # nsExtendResult its status.  The drop-in is read once snmpd_conffile names
 # it.
 snmp() {
-	conf=$prefix/etc/snmp/snmpd.conf.d/uptime-ms.conf
+	conf=$(installed snmpd.conf)
 	command=$(sed -n "s|^extend uptime-ms /bin/sh -c '\(.*\)'\$|\1|p" "$conf")
 	[ -n "$command" ] || fail "$conf has no extend uptime-ms: $(cat "$conf")"
 	before=$(reading)
@@ -179,8 +184,10 @@ EOF_ROW
 	done
 }
 
-# Each check in a shell of its own, the real uptime-ms installed.
-for check in nagios munin prometheus collectd zabbix monit snmp; do
+# Each system the consumer table installs for here (freebsd.cmake put
+# their list beside the install), in a shell of its own, the real
+# uptime-ms installed.
+while read -r check <&3; do
 	cp "$UPTIME_MS" "$program"
 	echo "[ RUN      ] $check"
 	if ("$check") 2>&1; then
@@ -188,4 +195,4 @@ for check in nagios munin prometheus collectd zabbix monit snmp; do
 	else
 		echo "[  FAILED  ] $check"
 	fi
-done
+done 3<systems

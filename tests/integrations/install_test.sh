@@ -15,39 +15,15 @@ tr -d ' \n' <refused.log | grep -qF "$(printf %s "$unnamable" | tr -d ' ')" ||
 [ ! -e "$unnamable" ] || fail "refused '$unnamable' only after installing: $(find "$unnamable")"
 
 prefix=/opt/uptime-ms-integration-test
-program=$prefix/$UPTIME_MS_BINDIR/uptime-ms
-helpers=$UPTIME_MS_LIBEXECDIR/uptime-ms
 etc=$UPTIME_MS_SYSCONFDIR
 (umask 077 && DESTDIR=$UPTIME_MS_CASE_DIR/stage install_into "$prefix")
 
-# Each file, its mode, and the installed path it names.
-#   file                                                 mode  names
-# shellcheck disable=SC2153 # each directory is given by the case
-rows="\
-$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms             755   $program
-$UPTIME_MS_MUNIN_PLUGIN_DIR/uptime_ms                    755   $program
-$helpers/prometheus-textfile                             755   $program
-$helpers/collectd-exec                                   755   $program
-$helpers/bounded                                         755   $program
-$etc/$UPTIME_MS_CRON_DIR/uptime-ms                       644   $prefix/$helpers/prometheus-textfile
-$etc/$UPTIME_MS_COLLECTD_DIR/uptime-ms.conf              644   $prefix/$helpers/collectd-exec
-$etc/$UPTIME_MS_ZABBIX_AGENTD_DIR/uptime-ms.conf         644   $prefix/$helpers/bounded
-$etc/$UPTIME_MS_MONIT_DIR/uptime-ms                      644   $prefix/$etc/$UPTIME_MS_MONIT_DIR/uptime-ms
-$etc/$UPTIME_MS_SNMPD_DIR/uptime-ms.conf                 644   $prefix/$helpers/bounded
-$etc/$UPTIME_MS_NRPE_DIR/uptime-ms.cfg                   644   $prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
-$etc/$UPTIME_MS_NAGIOS_COMMAND_DIR/uptime-ms.cfg         644   $prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms
-$etc/$UPTIME_MS_ICINGA2_DIR/uptime-ms.conf               644   $prefix/$UPTIME_MS_NAGIOS_PLUGIN_DIR/check_uptime_ms"
-# Agent 2's file, where the system has a directory for it.
-if [ -n "$UPTIME_MS_ZABBIX_AGENT2_DIR" ]; then
-	rows="$rows
-$etc/$UPTIME_MS_ZABBIX_AGENT2_DIR/uptime-ms.conf         644   $prefix/$helpers/bounded"
-fi
-# The systemd units install where systemd is: on Linux.
-if [ "$(uname -s)" = Linux ]; then
-	rows="$rows
-$UPTIME_MS_SYSTEMD_UNIT_DIR/uptime-ms-prometheus.service 644   $prefix/$helpers/prometheus-textfile
-$UPTIME_MS_SYSTEMD_UNIT_DIR/uptime-ms-prometheus.timer   644   -"
-fi
+# Each file, its mode, and the installed paths it names, below the prefix:
+# the consumer table's rows (integrations/consumers.cmake) for this build,
+# and for the .rpm.
+given UPTIME_MS_CONSUMER_ROWS UPTIME_MS_FEDORA_CONSUMER_ROWS
+rows=$(cut -d ' ' -f 2-4 "$UPTIME_MS_CONSUMER_ROWS")
+[ -n "$rows" ] || fail "$UPTIME_MS_CONSUMER_ROWS has no rows"
 
 # GNU's stat, else BSD's.
 mode_of() {
@@ -63,19 +39,28 @@ placed() {
 	*) echo "$1/$2" ;;
 	esac
 }
-# The files of the rows, in the tree $1 holding the prefix $2, name their
-# paths with the prefix $3, and nothing of the directory they were installed
-# or packed in.
+# The files of the rows ($4, else this build's), in the tree $1 holding the
+# prefix $2, name their paths with the prefix $3, and nothing of the
+# directory they were installed or packed in; and the tree holds no other
+# file but the program's own.
 names() {
-	while read -r file _ path; do
+	while read -r file _ paths; do
 		at=$1$(placed "$2" "$file")
-		named=$(placed "$3" "${path#"$prefix/"}")
 		[ -f "$at" ] || fail "no $at"
-		[ "$path" = - ] || grep -qF "$named" "$at" || fail "$at does not name $named: $(cat "$at")"
+		[ "$paths" = - ] || for path in $(echo "$paths" | tr , ' '); do
+			named=$(placed "$3" "$path")
+			grep -qF "$named" "$at" || fail "$at does not name $named: $(cat "$at")"
+		done
 		! grep -qF "$UPTIME_MS_CASE_DIR" "$at" || fail "$at names $UPTIME_MS_CASE_DIR"
-	done <<EOF_ROWS
-$rows
+		echo "$at"
+	done <<EOF_ROWS >"$UPTIME_MS_CASE_DIR/listed"
+${4:-$rows}
 EOF_ROWS
+	LC_ALL=C sort -o "$UPTIME_MS_CASE_DIR/listed" "$UPTIME_MS_CASE_DIR/listed"
+	find "$1" -type f ! -path "*/$UPTIME_MS_BINDIR/uptime-ms" ! -path '*/share/man/*' \
+	    ! -path '*/share/doc/*' ! -path '*/share/lintian/*' | LC_ALL=C sort >"$UPTIME_MS_CASE_DIR/found"
+	extra=$(LC_ALL=C comm -13 "$UPTIME_MS_CASE_DIR/listed" "$UPTIME_MS_CASE_DIR/found")
+	[ -z "$extra" ] || fail "$1 holds files the consumer table does not install there: $extra"
 }
 
 names "$UPTIME_MS_CASE_DIR/stage" "$prefix" "$prefix"
@@ -103,3 +88,6 @@ given UPTIME_MS_UNPACKED
 [ -d "$UPTIME_MS_UNPACKED/deb" ] || skip "no packages were made (see package.shipped.made)"
 names "$UPTIME_MS_UNPACKED/deb" /usr /usr
 names "$UPTIME_MS_UNPACKED/tgz" "" "$UPTIME_MS_CONFIGURED_PREFIX"
+# The .rpm, in Fedora's layout.
+[ ! -f "$UPTIME_MS_UNPACKED/rpm.skipped" ] || skip "no .rpm: $(cat "$UPTIME_MS_UNPACKED/rpm.skipped")"
+names "$UPTIME_MS_UNPACKED/rpm" /usr /usr "$(cut -d ' ' -f 2-4 "$UPTIME_MS_FEDORA_CONSUMER_ROWS")"

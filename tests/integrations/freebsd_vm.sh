@@ -31,6 +31,18 @@ standin() {
 	export STANDIN_OUTPUT STANDIN_STATUS STANDIN_SIGNAL
 }
 
+# each_no_figure COMMAND...: COMMAND over each uptime-ms that gives no
+# figure, the stand-in printing 0000, failing and crashing; $row says which.
+each_no_figure() {
+	for row in 0000:0: 5000000:1: 5000000:0:SEGV; do
+		IFS=: read -r output status signal <<EOF_ROW
+$row
+EOF_ROW
+		standin "$output" "$status" "$signal"
+		"$@"
+	done
+}
+
 nagios() {
 	plugin=$(installed check_uptime_ms)
 	plugin_uptime "UPTIME OK - up * | 'uptime'=[1-9]*s;;;0;" "$plugin"
@@ -138,14 +150,12 @@ zabbix() {
 	value=$(sh -c "$command" 2>&1)
 	after=$(reading)
 	between "$value" "$before" "$after" "the item"
-	for row in 0000:0: 5000000:1: 5000000:0:SEGV; do
-		IFS=: read -r output status signal <<EOF_ROW
-$row
-EOF_ROW
-		standin "$output" "$status" "$signal"
-		value=$(sh -c "$command" 2>&1)
-		[ -z "$value" ] || fail "the item gave '$value' for uptime-ms printing $row"
-	done
+	each_no_figure item_is_empty
+}
+
+item_is_empty() {
+	value=$(sh -c "$command" 2>&1)
+	[ -z "$value" ] || fail "the item gave '$value' for uptime-ms printing $row"
 }
 
 # The program the check names, and its content test as a regular
@@ -175,13 +185,7 @@ snmp() {
 	expect 0 save:line empty sh -c "$command"
 	after=$(reading)
 	between "$(cat line)" "$before" "$after" "the extend's line"
-	for row in 0000:0: 5000000:1: 5000000:0:SEGV; do
-		IFS=: read -r output status signal <<EOF_ROW
-$row
-EOF_ROW
-		standin "$output" "$status" "$signal"
-		expect 1 empty empty sh -c "$command"
-	done
+	each_no_figure expect 1 empty empty sh -c "$command"
 }
 
 # Each system the consumer table installs for here (freebsd.cmake put

@@ -412,11 +412,16 @@ check_tgz_readme() {
 
 	unpack=$(grep -m 1 -e '^tar -xzf ' "$source/README.md") || fail "the README has no line starting with 'tar -xzf '"
 	uninstall=$(grep -m 1 -e '^tar -tzf ' "$source/README.md") || fail "the README has no line starting with 'tar -tzf '"
+	# as_before STAGE WHAT: after STAGE, each thing below $root that was
+	# there before is as it was.
+	as_before() {
+		sorted_modes_below "$root" >"$scratch/$1"
+		LC_ALL=C comm -23 "$scratch/before" "$scratch/$1" >"$scratch/changed"
+		[ ! -s "$scratch/changed" ] ||
+			fail "$2, these are no longer as they were: $(cat "$scratch/changed")"
+	}
 	readme_tgz_line "$unpack" "$local"
-	sorted_modes_below "$root" >"$scratch/unpacked"
-	LC_ALL=C comm -23 "$scratch/before" "$scratch/unpacked" >"$scratch/changed"
-	[ ! -s "$scratch/changed" ] ||
-		fail "unpacked as the README says, these are no longer as they were: $(cat "$scratch/changed")"
+	as_before unpacked "unpacked as the README says"
 	# The directories tar makes take their group from a setgid parent.
 	LC_ALL=C comm -13 "$scratch/before" "$scratch/unpacked" | while read -r owners _ path; do
 		case $owners in
@@ -428,10 +433,7 @@ check_tgz_readme() {
 	[ -f "$local/bin/uptime-ms" ] || fail "the README's line unpacked no $local/bin/uptime-ms"
 
 	readme_tgz_line "$uninstall" "$local"
-	sorted_modes_below "$root" >"$scratch/removed"
-	LC_ALL=C comm -23 "$scratch/before" "$scratch/removed" >"$scratch/changed"
-	[ ! -s "$scratch/changed" ] ||
-		fail "after the README's uninstall, these are no longer as they were: $(cat "$scratch/changed")"
+	as_before removed "after the README's uninstall"
 	LC_ALL=C comm -13 "$scratch/before" "$scratch/removed" | while read -r _ _ path; do
 		[ -d "$root/$path" ] || fail "the README's uninstall left $path"
 		case /$path/ in */uptime-ms/*) fail "the README's uninstall left its own directory $path" ;; esac
